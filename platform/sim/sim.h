@@ -1,0 +1,199 @@
+// Control of the simulated handheld, for tests, the replay tool and demos. Product code never includes this.
+//
+// One scheduler decides everything: real threads run one at a time, time is virtual, and when several
+// threads can run at one instant a seeded choice picks the next. A test builds a world (Reset), plays the
+// outside (bytes on a port, windows of other programs, registry contents, message-box answers), runs
+// virtual time forward and reads back the trace of every effect.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace sim {
+
+// ----- World --------------------------------------------------------------------------------------------
+
+struct Options {
+  std::uint64_t seed = 1;
+  // Probability-like knob: how often a non-blocking platform call yields to another runnable thread
+  // (0 = only blocking calls switch; 1000 = every call is a switch point).
+  std::uint32_t switchPerMille = 200;
+};
+
+// Ends every simulated thread (unwinding them), clears every device, window, registry key, timer, trace entry
+// and registration, sets the clock to 0 and seeds the scheduler. The calling thread becomes the simulation's
+// "test thread": it takes part in scheduling like any simulated thread.
+void Reset(const Options& options = {});
+// Ends all simulated threads and leaves the world empty; called by Reset and at exit.
+void Shutdown();
+
+std::uint32_t Now();  // virtual milliseconds
+
+// Runs the simulation until virtual time `ms` (absolute) while the test thread waits; returns at that time
+// with every thread blocked or sleeping. Deadlock (no thread runnable and no timed event left while a thread
+// waits on a lock) is reported as a failure through Errors().
+void RunUntil(std::uint32_t ms);
+void RunFor(std::uint32_t ms);
+// Runs until `done` is true (checked at each switch) or the deadline; true if `done` became true.
+bool RunUntilCondition(const std::function<bool()>& done, std::uint32_t deadlineMs);
+
+// Problems the simulator detected: a thread ended while it held a lock, a deadlock, a lock released by a
+// thread that does not hold it, a recursive take of the non-recursive lock. Empty when all went well.
+const std::vector<std::string>& Errors();
+
+// ----- Threads ----------------------------------------------------------------------------------------------
+
+// Starts a simulated thread running `entry` (like plat::CreateThread, for tests that play another program).
+plat::Handle StartThread(std::function<void()> entry, const std::string& name = "");
+bool ThreadEnded(plat::Handle thread);
+bool ThreadExitCode(plat::Handle thread, std::uint32_t* code);
+// Number of simulated threads that have not ended.
+int LiveThreadCount();
+// Whether any simulated thread holds this lock right now.
+bool LockHeld(plat::Lock* lock);
+
+// ----- Programs -----------------------------------------------------------------------------------------
+
+// A simulated program: a main thread running `main` with its own module instance. Windows created by the
+// program's threads belong to it. When `main` returns, the program's other threads end (as at process exit)
+// and its exit code is kept.
+plat::Handle StartProgram(const std::string& name, std::function<int(plat::Instance)> main);
+bool ProgramEnded(plat::Handle program);
+int ProgramExitCode(plat::Handle program);
+
+// Resources of a program, given as the text of its resource script (.rc): string tables, accelerator
+// tables, icons, dialogs with their controls. Resource ids used by LoadStringResource, DialogBox, ... are
+// looked up in the script registered for the instance (or the program name).
+void RegisterResourceScript(const std::string& program, const std::string& rcText);
+
+// ----- Serial ports -----------------------------------------------------------------------------------------
+
+// Creates a port device by name ("COM1:"). Opening a name that does not exist fails.
+void AddSerialPort(const std::u16string& name);
+// Bytes that arrive together as one burst at virtual time `atMs`.
+void FeedBytes(const std::u16string& port, std::uint32_t atMs, const std::vector<std::uint8_t>& bytes);
+// A modem-line change event (CTS) at that time, for the first wait's wider mask.
+void FeedLineChange(const std::u16string& port, std::uint32_t atMs, std::uint32_t eventBits);
+bool PortIsOpen(const std::u16string& port);
+// Makes the next SetLineSettings / SetCommTimeouts on that port fail (count times).
+void FailSetLineSettings(const std::u16string& port, int count = 1);
+void FailSetCommTimeouts(const std::u16string& port, int count = 1);
+// Every successful SetLineSettings of that port, with its virtual time.
+struct LineChange {
+  std::uint32_t atMs;
+  plat::LineSettings settings;
+};
+std::vector<LineChange> LineSettingsHistory(const std::u16string& port);
+plat::LineSettings CurrentLineSettings(const std::u16string& port);
+plat::CommTimeouts CurrentTimeouts(const std::u16string& port);
+// The line settings a port reports before anyone set them (reserved high bits included).
+void SetInitialLineSettings(const std::u16string& port, const plat::LineSettings& settings);
+
+// ----- Registry ---------------------------------------------------------------------------------------------
+
+void RegSetValue(plat::RegRoot root, const std::u16string& key, const std::u16string& name, std::uint32_t type,
+                 const std::vector<std::uint8_t>& data);  // creates the key
+void RegSetByte(plat::RegRoot root, const std::u16string& key, const std::u16string& name, std::uint8_t value);
+void RegCreateKeyOnly(plat::RegRoot root, const std::u16string& key);
+bool RegKeyExists(plat::RegRoot root, const std::u16string& key);
+struct RegValue {
+  bool exists = false;
+  std::uint32_t type = 0;
+  std::vector<std::uint8_t> data;
+};
+RegValue RegGetValue(plat::RegRoot root, const std::u16string& key, const std::u16string& name);
+
+// ----- Windows of other programs, foreground, message boxes -------------------------------------------------
+
+// A window that another program owns (no procedure of ours): exists by class and title until closed.
+plat::Window AddForeignWindow(const std::u16string& className, const std::u16string& title);
+void CloseForeignWindow(plat::Window window);
+// Timed versions, applied by the scheduler at that virtual time.
+void AddForeignWindowAt(std::uint32_t atMs, const std::u16string& className, const std::u16string& title);
+void CloseWindowsAt(std::uint32_t atMs, const std::u16string* className, const std::u16string* title);
+// The foreground window from then on (kNoWindow: none).
+void SetForegroundWindow(plat::Window window);
+void SetForegroundTitleAt(std::uint32_t atMs, const std::u16string* title);  // nullptr: no foreground window
+plat::Window FindAnyWindow(const std::u16string* className, const std::u16string* title);
+std::u16string WindowTitle(plat::Window window);
+std::u16string WindowClass(plat::Window window);
+bool WindowExists(plat::Window window);
+bool WindowVisible(plat::Window window);
+bool WindowEnabled(plat::Window window);
+std::string WindowProgram(plat::Window window);
+// Messages given to a foreign window (sent or posted), oldest first.
+std::vector<plat::Message> ForeignWindowMessages(plat::Window window);
+
+// Message boxes: each one blocks its thread until the test dismisses it (or auto-dismiss is on).
+struct MessageBoxInfo {
+  plat::Window owner;
+  std::u16string text;
+  std::u16string caption;
+  std::uint32_t flags;
+  std::uint32_t atMs;
+};
+void SetAutoDismissMessageBoxes(bool on);
+std::vector<MessageBoxInfo> OpenMessageBoxes();
+bool DismissMessageBox(int result = plat::ID_OK);  // the oldest open box
+
+// Keyboard messages typed by the user into the program's focused window (for accelerators).
+void PostUserKey(plat::Window window, std::uint8_t vk, bool ctrl);
+
+// ----- Device services --------------------------------------------------------------------------------------
+
+void SetOemInfo(const std::u16string& text);  // the text the OEM query yields
+void SetOemInfoFails(bool fails);
+// A loadable library by file name, with its exports (each a plain function pointer).
+void RegisterLibrary(const std::u16string& fileName, const std::vector<std::pair<std::string, plat::LibraryProc>>& exports);
+int LibraryLoadCount(const std::u16string& fileName);  // loads not yet released
+int LibraryTotalLoads(const std::u16string& fileName);
+void AddFile(const std::u16string& path);
+bool FileExists(const std::u16string& path);
+struct AppAtEvent {
+  std::u16string program;
+  std::uint32_t event;
+};
+std::vector<AppAtEvent> AppAtEventRegistrations();
+// Named events that exist (created by any thread), and whether set.
+bool NamedEventExists(const std::u16string& name);
+bool NamedEventIsSet(const std::u16string& name);
+
+// ----- The trace of effects on the outside world --------------------------------------------------------
+
+enum class EffectKind {
+  Key,          // injected key event: vk, flags (0 down, 2 up)
+  Post,         // posted keyboard message: vk, keyState, count, chars[0], target
+  Mouse,        // mouse event: flags, dx, dy
+  Pulse,        // an event was pulsed: name
+  Sound,        // system sound: type
+  MessageBox,   // a message box was shown: text, caption
+  ShellExecute, // a program was started: text = file, caption = verb
+  IdleReset,    // the idle timer was reset
+  InputPanel,   // the input panel call: value
+  HardwareKeyboard,  // the hardware-keyboard call: value
+};
+
+struct Effect {
+  std::uint32_t atMs = 0;
+  EffectKind kind = EffectKind::Key;
+  std::uint32_t vk = 0;
+  std::uint32_t flags = 0;     // key flags, mouse flags, sound type, posted key-state word, call value
+  std::uint32_t count = 0;     // posted: number of characters
+  std::uint32_t ch = 0;        // posted: first character
+  std::uint32_t charKeyState = 0;  // posted: first key-state word of the buffer
+  std::int32_t dx = 0, dy = 0;
+  plat::Window target = 0;
+  std::u16string text, caption;  // pulse: event name; message box: text and caption
+};
+
+const std::vector<Effect>& Trace();
+void ClearTrace();
+// The trace in the replay tool's line format ("<ms> key 41 down", "<ms> post 41 80 1 61", ...), with the
+// kinds that format does not know left out.
+std::string FormatTrace(const std::vector<Effect>& effects);
+
+}  // namespace sim
