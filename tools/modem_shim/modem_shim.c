@@ -36,18 +36,17 @@
 #include <unistd.h>
 
 typedef int (*ioctl_fn)(int, unsigned long, ...);
-typedef int (*tcsetattr_fn)(int, int, const struct termios *);
+typedef int (*tcsetattr_fn)(int, int, const struct termios*);
 
 enum { MAX_DEVICES = 32, LINE_BITS = TIOCM_DTR | TIOCM_RTS, INPUT_BITS = TIOCM_CTS | TIOCM_DSR | TIOCM_CD };
 
 /* What we remember about one terminal device. A device starts with DTR and RTS raised, as the open
  * of a real serial port leaves them. */
-struct device_state
-{
-    dev_t rdev;
-    int bits;
-    int crtscts_known;
-    int crtscts;
+struct device_state {
+  dev_t rdev;
+  int bits;
+  int crtscts_known;
+  int crtscts;
 };
 
 static struct device_state g_devices[MAX_DEVICES];
@@ -55,224 +54,212 @@ static int g_device_count;
 static pthread_mutex_t g_lock = PTHREAD_MUTEX_INITIALIZER;
 
 /* POSIX guarantees that a dlsym result converts to a function pointer; ISO C only allows the copy. */
-static void *next_symbol(const char *name)
-{
-    return dlsym(RTLD_NEXT, name);
+static void* next_symbol(const char* name) {
+  return dlsym(RTLD_NEXT, name);
 }
 
-static ioctl_fn next_ioctl(void)
-{
-    static ioctl_fn fn;
-    if (!fn)
-    {
-        void *sym = next_symbol("ioctl");
-        memcpy(&fn, &sym, sizeof fn);
-    }
-    return fn;
+static ioctl_fn next_ioctl(void) {
+  static ioctl_fn fn;
+  if (!fn) {
+    void* sym = next_symbol("ioctl");
+    memcpy(&fn, &sym, sizeof fn);
+  }
+  return fn;
 }
 
-static tcsetattr_fn next_tcsetattr(void)
-{
-    static tcsetattr_fn fn;
-    if (!fn)
-    {
-        void *sym = next_symbol("tcsetattr");
-        memcpy(&fn, &sym, sizeof fn);
-    }
-    return fn;
+static tcsetattr_fn next_tcsetattr(void) {
+  static tcsetattr_fn fn;
+  if (!fn) {
+    void* sym = next_symbol("tcsetattr");
+    memcpy(&fn, &sym, sizeof fn);
+  }
+  return fn;
 }
 
 /* Returns the state of the terminal behind fd, or NULL when fd is not a character device we track. */
-static struct device_state *device_for(int fd)
-{
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return NULL;
-    for (int i = 0; i < g_device_count; ++i)
-        if (g_devices[i].rdev == st.st_rdev) return &g_devices[i];
-    if (g_device_count == MAX_DEVICES) return NULL;
-    struct device_state *dev = &g_devices[g_device_count++];
-    dev->rdev = st.st_rdev;
-    dev->bits = LINE_BITS;
-    dev->crtscts_known = 0;
-    dev->crtscts = 0;
-    return dev;
+static struct device_state* device_for(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return NULL;
+  for (int i = 0; i < g_device_count; ++i)
+    if (g_devices[i].rdev == st.st_rdev) return &g_devices[i];
+  if (g_device_count == MAX_DEVICES) return NULL;
+  struct device_state* dev = &g_devices[g_device_count++];
+  dev->rdev = st.st_rdev;
+  dev->bits = LINE_BITS;
+  dev->crtscts_known = 0;
+  dev->crtscts = 0;
+  return dev;
 }
 
-static void append_log(const char *text)
-{
-    const char *path = getenv("NIMBRA_MODEM_LOG");
-    if (!path || !*path) return;
-    int saved_errno = errno;
-    int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd >= 0)
-    {
-        /* One write per line, so lines from several Wine processes never interleave. */
-        ssize_t ignored = write(fd, text, strlen(text));
-        (void)ignored;
-        close(fd);
-    }
-    errno = saved_errno;
+static void append_log(const char* text) {
+  const char* path = getenv("NIMBRA_MODEM_LOG");
+  if (!path || !*path) return;
+  int saved_errno = errno;
+  int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    /* One write per line, so lines from several Wine processes never interleave. */
+    ssize_t ignored = write(fd, text, strlen(text));
+    (void)ignored;
+    close(fd);
+  }
+  errno = saved_errno;
 }
 
-static void log_line(const char *prefix, int fd, const char *what, const char *detail)
-{
-    struct timespec mono, real;
-    clock_gettime(CLOCK_MONOTONIC, &mono);
-    clock_gettime(CLOCK_REALTIME, &real);
-    char name[64];
-    if (ttyname_r(fd, name, sizeof name) != 0) snprintf(name, sizeof name, "fd%d", fd);
-    char line[256];
-    snprintf(line, sizeof line, "%s%lld.%09ld %lld.%09ld pid=%d %s %s %s\n", prefix, (long long)mono.tv_sec, mono.tv_nsec,
-             (long long)real.tv_sec, real.tv_nsec, (int)getpid(), name, what, detail);
-    append_log(line);
+static void log_line(const char* prefix, int fd, const char* what, const char* detail) {
+  struct timespec mono, real;
+  clock_gettime(CLOCK_MONOTONIC, &mono);
+  clock_gettime(CLOCK_REALTIME, &real);
+  char name[64];
+  if (ttyname_r(fd, name, sizeof name) != 0) snprintf(name, sizeof name, "fd%d", fd);
+  char line[256];
+  snprintf(line, sizeof line, "%s%lld.%09ld %lld.%09ld pid=%d %s %s %s\n", prefix, (long long)mono.tv_sec,
+           mono.tv_nsec, (long long)real.tv_sec, real.tv_nsec, (int)getpid(), name, what, detail);
+  append_log(line);
 }
 
-static int tracing(void)
-{
-    const char *trace = getenv("NIMBRA_MODEM_TRACE");
-    return trace && *trace;
+static int tracing(void) {
+  const char* trace = getenv("NIMBRA_MODEM_TRACE");
+  return trace && *trace;
 }
 
-static const char *request_name(unsigned long request)
-{
-    switch (request)
-    {
-    case TIOCMGET: return "TIOCMGET";
-    case TIOCMBIS: return "TIOCMBIS";
-    case TIOCMBIC: return "TIOCMBIC";
-    case TIOCMSET: return "TIOCMSET";
-    case TCSETS: return "TCSETS";
-    case TCSETSW: return "TCSETSW";
-    case TCSETSF: return "TCSETSF";
-    default: return NULL;
-    }
+static const char* request_name(unsigned long request) {
+  switch (request) {
+    case TIOCMGET:
+      return "TIOCMGET";
+    case TIOCMBIS:
+      return "TIOCMBIS";
+    case TIOCMBIC:
+      return "TIOCMBIC";
+    case TIOCMSET:
+      return "TIOCMSET";
+    case TCSETS:
+      return "TCSETS";
+    case TCSETSW:
+      return "TCSETSW";
+    case TCSETSF:
+      return "TCSETSF";
+    default:
+      return NULL;
+  }
 }
 
-static void record_line_change(int fd, const char *line_name, int was, int now, const char *how)
-{
-    if (was == now) return;
-    char detail[64];
-    snprintf(detail, sizeof detail, "%d->%d %s", was, now, how);
-    log_line("", fd, line_name, detail);
+static void record_line_change(int fd, const char* line_name, int was, int now, const char* how) {
+  if (was == now) return;
+  char detail[64];
+  snprintf(detail, sizeof detail, "%d->%d %s", was, now, how);
+  log_line("", fd, line_name, detail);
 }
 
-static void record_bits(int fd, struct device_state *dev, int now, const char *how)
-{
-    record_line_change(fd, "RTS", !!(dev->bits & TIOCM_RTS), !!(now & TIOCM_RTS), how);
-    record_line_change(fd, "DTR", !!(dev->bits & TIOCM_DTR), !!(now & TIOCM_DTR), how);
-    dev->bits = now & LINE_BITS;
+static void record_bits(int fd, struct device_state* dev, int now, const char* how) {
+  record_line_change(fd, "RTS", !!(dev->bits & TIOCM_RTS), !!(now & TIOCM_RTS), how);
+  record_line_change(fd, "DTR", !!(dev->bits & TIOCM_DTR), !!(now & TIOCM_DTR), how);
+  dev->bits = now & LINE_BITS;
 }
 
-static void record_cflag(int fd, struct device_state *dev, tcflag_t cflag, const char *how)
-{
-    int now = (cflag & CRTSCTS) != 0;
-    if (dev->crtscts_known) record_line_change(fd, "CRTSCTS", dev->crtscts, now, how);
-    dev->crtscts_known = 1;
-    dev->crtscts = now;
+static void record_cflag(int fd, struct device_state* dev, tcflag_t cflag, const char* how) {
+  int now = (cflag & CRTSCTS) != 0;
+  if (dev->crtscts_known) record_line_change(fd, "CRTSCTS", dev->crtscts, now, how);
+  dev->crtscts_known = 1;
+  dev->crtscts = now;
 }
 
 /* The modem-control requests: real device first, our emulation when a terminal refuses them. */
-static int modem_ioctl(int fd, unsigned long request, int *arg)
-{
-    int saved_errno = errno;
-    int result = next_ioctl()(fd, request, arg);
-    int real_errno = errno;
-    if (!arg) return result;
+static int modem_ioctl(int fd, unsigned long request, int* arg) {
+  int saved_errno = errno;
+  int result = next_ioctl()(fd, request, arg);
+  int real_errno = errno;
+  if (!arg) return result;
 
-    pthread_mutex_lock(&g_lock);
-    struct device_state *dev = device_for(fd);
-    int refused = result == -1 && (real_errno == ENOTTY || real_errno == EINVAL);
-    int emulate = dev && refused && isatty(fd);
-    if (dev && (emulate || result == 0))
-    {
-        switch (request)
-        {
-        case TIOCMGET:
-            if (emulate) *arg = INPUT_BITS | dev->bits;
-            else dev->bits = *arg & LINE_BITS;
-            break;
-        case TIOCMBIS: record_bits(fd, dev, dev->bits | (*arg & LINE_BITS), "TIOCMBIS"); break;
-        case TIOCMBIC: record_bits(fd, dev, dev->bits & ~*arg, "TIOCMBIC"); break;
-        case TIOCMSET: record_bits(fd, dev, *arg & LINE_BITS, "TIOCMSET"); break;
-        }
+  pthread_mutex_lock(&g_lock);
+  struct device_state* dev = device_for(fd);
+  int refused = result == -1 && (real_errno == ENOTTY || real_errno == EINVAL);
+  int emulate = dev && refused && isatty(fd);
+  if (dev && (emulate || result == 0)) {
+    switch (request) {
+      case TIOCMGET:
+        if (emulate)
+          *arg = INPUT_BITS | dev->bits;
+        else
+          dev->bits = *arg & LINE_BITS;
+        break;
+      case TIOCMBIS:
+        record_bits(fd, dev, dev->bits | (*arg & LINE_BITS), "TIOCMBIS");
+        break;
+      case TIOCMBIC:
+        record_bits(fd, dev, dev->bits & ~*arg, "TIOCMBIC");
+        break;
+      case TIOCMSET:
+        record_bits(fd, dev, *arg & LINE_BITS, "TIOCMSET");
+        break;
     }
-    if (dev && tracing())
-    {
-        char detail[96];
-        snprintf(detail, sizeof detail, "arg=0x%x real=%d errno=%d%s", (unsigned)*arg, result, result ? real_errno : 0,
-                 emulate ? " emulated" : "");
-        log_line("# ", fd, request_name(request), detail);
-    }
-    pthread_mutex_unlock(&g_lock);
+  }
+  if (dev && tracing()) {
+    char detail[96];
+    snprintf(detail, sizeof detail, "arg=0x%x real=%d errno=%d%s", (unsigned)*arg, result,
+             result ? real_errno : 0, emulate ? " emulated" : "");
+    log_line("# ", fd, request_name(request), detail);
+  }
+  pthread_mutex_unlock(&g_lock);
 
-    if (emulate)
-    {
-        errno = saved_errno;
-        return 0;
-    }
-    errno = real_errno;
-    return result;
+  if (emulate) {
+    errno = saved_errno;
+    return 0;
+  }
+  errno = real_errno;
+  return result;
 }
 
 /* Requests that set the line settings directly (termios and termios2 both keep c_cflag third). */
-static int is_set_termios(unsigned long request)
-{
-    if (request == TCSETS || request == TCSETSW || request == TCSETSF) return 1;
-    /* TCSETS2, TCSETSW2, TCSETSF2 */
-    return _IOC_TYPE(request) == 'T' && _IOC_DIR(request) == _IOC_WRITE && _IOC_NR(request) >= 0x2B &&
-           _IOC_NR(request) <= 0x2D;
+static int is_set_termios(unsigned long request) {
+  if (request == TCSETS || request == TCSETSW || request == TCSETSF) return 1;
+  /* TCSETS2, TCSETSW2, TCSETSF2 */
+  return _IOC_TYPE(request) == 'T' && _IOC_DIR(request) == _IOC_WRITE && _IOC_NR(request) >= 0x2B &&
+         _IOC_NR(request) <= 0x2D;
 }
 
-static void note_termios(int fd, const struct termios *settings, const char *how)
-{
-    if (!settings || !isatty(fd)) return;
-    pthread_mutex_lock(&g_lock);
-    struct device_state *dev = device_for(fd);
-    if (dev)
-    {
-        record_cflag(fd, dev, settings->c_cflag, how);
-        if (tracing())
-        {
-            char detail[64];
-            snprintf(detail, sizeof detail, "cflag=0x%x", (unsigned)settings->c_cflag);
-            log_line("# ", fd, how, detail);
-        }
+static void note_termios(int fd, const struct termios* settings, const char* how) {
+  if (!settings || !isatty(fd)) return;
+  pthread_mutex_lock(&g_lock);
+  struct device_state* dev = device_for(fd);
+  if (dev) {
+    record_cflag(fd, dev, settings->c_cflag, how);
+    if (tracing()) {
+      char detail[64];
+      snprintf(detail, sizeof detail, "cflag=0x%x", (unsigned)settings->c_cflag);
+      log_line("# ", fd, how, detail);
     }
-    pthread_mutex_unlock(&g_lock);
+  }
+  pthread_mutex_unlock(&g_lock);
 }
 
-int ioctl(int fd, unsigned long request, ...)
-{
-    va_list args;
-    va_start(args, request);
-    void *arg = va_arg(args, void *);
-    va_end(args);
+int ioctl(int fd, unsigned long request, ...) {
+  va_list args;
+  va_start(args, request);
+  void* arg = va_arg(args, void*);
+  va_end(args);
 
-    switch (request)
-    {
+  switch (request) {
     case TIOCMGET:
     case TIOCMBIS:
     case TIOCMBIC:
-    case TIOCMSET: return modem_ioctl(fd, request, (int *)arg);
-    }
-    int result = next_ioctl()(fd, request, arg);
-    if (result == 0 && is_set_termios(request))
-    {
-        int saved_errno = errno;
-        note_termios(fd, (const struct termios *)arg, request_name(request) ? request_name(request) : "TCSETS2");
-        errno = saved_errno;
-    }
-    return result;
+    case TIOCMSET:
+      return modem_ioctl(fd, request, (int*)arg);
+  }
+  int result = next_ioctl()(fd, request, arg);
+  if (result == 0 && is_set_termios(request)) {
+    int saved_errno = errno;
+    note_termios(fd, (const struct termios*)arg, request_name(request) ? request_name(request) : "TCSETS2");
+    errno = saved_errno;
+  }
+  return result;
 }
 
-int tcsetattr(int fd, int optional_actions, const struct termios *settings)
-{
-    int result = next_tcsetattr()(fd, optional_actions, settings);
-    if (result == 0)
-    {
-        int saved_errno = errno;
-        note_termios(fd, settings, "tcsetattr");
-        errno = saved_errno;
-    }
-    return result;
+int tcsetattr(int fd, int optional_actions, const struct termios* settings) {
+  int result = next_tcsetattr()(fd, optional_actions, settings);
+  if (result == 0) {
+    int saved_errno = errno;
+    note_termios(fd, settings, "tcsetattr");
+    errno = saved_errno;
+  }
+  return result;
 }

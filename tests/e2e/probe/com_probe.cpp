@@ -24,167 +24,168 @@ DCB g_dcb;
 CRITICAL_SECTION g_outLock;
 long g_seconds = 0;
 
-void Say(const char *format, ...)
-{
-    char line[256];
-    va_list args;
-    va_start(args, format);
-    int n = vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    if (n < 0) return;
-    if (n >= static_cast<int>(sizeof line)) n = sizeof line - 1;
-    DWORD written = 0;
-    EnterCriticalSection(&g_outLock);
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line, static_cast<DWORD>(n), &written, nullptr);
-    LeaveCriticalSection(&g_outLock);
+void Say(const char* format, ...) {
+  char line[256];
+  va_list args;
+  va_start(args, format);
+  int n = vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  if (n < 0) return;
+  if (n >= static_cast<int>(sizeof line)) n = sizeof line - 1;
+  DWORD written = 0;
+  EnterCriticalSection(&g_outLock);
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line, static_cast<DWORD>(n), &written, nullptr);
+  LeaveCriticalSection(&g_outLock);
 }
 
-unsigned long long UnixMicros()
-{
-    FILETIME ft;
-    GetSystemTimePreciseAsFileTime(&ft);
-    unsigned long long ticks = (static_cast<unsigned long long>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-    return (ticks - 116444736000000000ULL) / 10;
+unsigned long long UnixMicros() {
+  FILETIME ft;
+  GetSystemTimePreciseAsFileTime(&ft);
+  unsigned long long ticks = (static_cast<unsigned long long>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+  return (ticks - 116444736000000000ULL) / 10;
 }
 
 // The reconfigure pulse: RTS disabled and enabled again by two applications of the line settings.
-void PulseRts()
-{
-    g_dcb.fRtsControl = RTS_CONTROL_DISABLE;
-    if (!SetCommState(g_port, &g_dcb)) {
-        Say("rts-pulse failed %lu\n", GetLastError());
-        return;
-    }
-    g_dcb.fRtsControl = RTS_CONTROL_ENABLE;
-    if (!SetCommState(g_port, &g_dcb)) {
-        Say("rts-pulse failed %lu\n", GetLastError());
-        return;
-    }
-    Say("rts-pulse ok\n");
+void PulseRts() {
+  g_dcb.fRtsControl = RTS_CONTROL_DISABLE;
+  if (!SetCommState(g_port, &g_dcb)) {
+    Say("rts-pulse failed %lu\n", GetLastError());
+    return;
+  }
+  g_dcb.fRtsControl = RTS_CONTROL_ENABLE;
+  if (!SetCommState(g_port, &g_dcb)) {
+    Say("rts-pulse failed %lu\n", GetLastError());
+    return;
+  }
+  Say("rts-pulse ok\n");
 }
 
-DWORD WINAPI CommandThread(LPVOID)
-{
-    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
-    char line[64];
-    size_t used = 0;
+DWORD WINAPI CommandThread(LPVOID) {
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  char line[64];
+  size_t used = 0;
+  for (;;) {
+    char c;
+    DWORD got = 0;
+    if (!ReadFile(in, &c, 1, &got, nullptr) || got == 0) return 0;  // stdin closed: keep serving
+    if (c != '\n' && used + 1 < sizeof line) {
+      line[used++] = c;
+      continue;
+    }
+    line[used] = 0;
+    used = 0;
+    if (line[0] && line[strlen(line) - 1] == '\r') line[strlen(line) - 1] = 0;
+    if (strcmp(line, "rts") == 0)
+      PulseRts();
+    else if (strcmp(line, "quit") == 0)
+      ExitProcess(0);
+    else if (line[0])
+      Say("error unknown-command 0\n");
+  }
+}
+
+DWORD WINAPI WatchdogThread(LPVOID) {
+  Sleep(static_cast<DWORD>(g_seconds * 1000));
+  Say("error timeout 0\n");
+  ExitProcess(4);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  InitializeCriticalSection(&g_outLock);
+  const char* portName = "COM1:";
+  long count = -1;
+  bool events = false;
+  for (int i = 1; i < argc; ++i) {
+    if (strcmp(argv[i], "--port") == 0 && i + 1 < argc)
+      portName = argv[++i];
+    else if (strcmp(argv[i], "--count") == 0 && i + 1 < argc)
+      count = strtol(argv[++i], nullptr, 10);
+    else if (strcmp(argv[i], "--seconds") == 0 && i + 1 < argc)
+      g_seconds = strtol(argv[++i], nullptr, 10);
+    else if (strcmp(argv[i], "--events") == 0)
+      events = true;
+    else {
+      Say("error usage 0\n");
+      return 2;
+    }
+  }
+  if (g_seconds > 0) CreateThread(nullptr, 0, WatchdogThread, nullptr, 0, nullptr);
+
+  wchar_t widePort[64];
+  MultiByteToWideChar(CP_ACP, 0, portName, -1, widePort, 64);
+  g_port = CreateFileW(widePort, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (g_port == INVALID_HANDLE_VALUE) {
+    Say("error open %lu\n", GetLastError());
+    return 3;
+  }
+
+  memset(&g_dcb, 0, sizeof g_dcb);
+  g_dcb.DCBlength = sizeof g_dcb;
+  GetCommState(g_port, &g_dcb);
+  g_dcb.BaudRate = 4800;
+  g_dcb.ByteSize = 8;
+  g_dcb.Parity = NOPARITY;
+  g_dcb.StopBits = ONESTOPBIT;
+  g_dcb.fBinary = TRUE;
+  g_dcb.fParity = FALSE;
+  g_dcb.fOutxCtsFlow = FALSE;
+  g_dcb.fOutxDsrFlow = FALSE;
+  g_dcb.fDsrSensitivity = FALSE;
+  g_dcb.fOutX = FALSE;
+  g_dcb.fInX = FALSE;
+  g_dcb.fDtrControl = DTR_CONTROL_ENABLE;
+  g_dcb.fRtsControl = RTS_CONTROL_ENABLE;
+  if (!SetCommState(g_port, &g_dcb)) {
+    Say("error SetCommState %lu\n", GetLastError());
+    return 3;
+  }
+
+  COMMTIMEOUTS timeouts;
+  GetCommTimeouts(g_port, &timeouts);
+  timeouts.ReadIntervalTimeout = MAXDWORD;
+  timeouts.ReadTotalTimeoutMultiplier = 0;
+  timeouts.ReadTotalTimeoutConstant = 0;
+  timeouts.WriteTotalTimeoutMultiplier = 10;
+  timeouts.WriteTotalTimeoutConstant = 1000;
+  if (!SetCommTimeouts(g_port, &timeouts)) {
+    Say("error SetCommTimeouts %lu\n", GetLastError());
+    return 3;
+  }
+  if (!SetCommMask(g_port, 0x139)) {
+    Say("error SetCommMask %lu\n", GetLastError());
+    return 3;
+  }
+
+  DWORD modem = 0;
+  if (!GetCommModemStatus(g_port, &modem)) Say("error GetCommModemStatus %lu\n", GetLastError());
+  CreateThread(nullptr, 0, CommandThread, nullptr, 0, nullptr);
+  Say("ready %s modem=%lx\n", portName, modem);
+
+  long received = 0;
+  int failuresInARow = 0;
+  for (;;) {
+    DWORD mask = 0;
+    if (!WaitCommEvent(g_port, &mask, nullptr)) {
+      Say("error WaitCommEvent %lu\n", GetLastError());
+      // A wait that cannot work fails at once; stop rather than spin.
+      if (++failuresInARow == 20) return 3;
+      Sleep(50);
+      continue;
+    }
+    failuresInARow = 0;
+    if (events) Say("event %lx\n", mask);
     for (;;) {
-        char c;
-        DWORD got = 0;
-        if (!ReadFile(in, &c, 1, &got, nullptr) || got == 0) return 0; // stdin closed: keep serving
-        if (c != '\n' && used + 1 < sizeof line) {
-            line[used++] = c;
-            continue;
-        }
-        line[used] = 0;
-        used = 0;
-        if (line[0] && line[strlen(line) - 1] == '\r') line[strlen(line) - 1] = 0;
-        if (strcmp(line, "rts") == 0) PulseRts();
-        else if (strcmp(line, "quit") == 0) ExitProcess(0);
-        else if (line[0]) Say("error unknown-command 0\n");
+      unsigned char byte = 0;
+      DWORD got = 0;
+      if (!ReadFile(g_port, &byte, 1, &got, nullptr)) {
+        Say("error ReadFile %lu\n", GetLastError());
+        break;
+      }
+      if (got == 0) break;
+      Say("rx %02x %llu\n", byte, UnixMicros());
+      if (++received == count) return 0;
     }
-}
-
-DWORD WINAPI WatchdogThread(LPVOID)
-{
-    Sleep(static_cast<DWORD>(g_seconds * 1000));
-    Say("error timeout 0\n");
-    ExitProcess(4);
-}
-
-} // namespace
-
-int main(int argc, char **argv)
-{
-    InitializeCriticalSection(&g_outLock);
-    const char *portName = "COM1:";
-    long count = -1;
-    bool events = false;
-    for (int i = 1; i < argc; ++i) {
-        if (strcmp(argv[i], "--port") == 0 && i + 1 < argc) portName = argv[++i];
-        else if (strcmp(argv[i], "--count") == 0 && i + 1 < argc) count = strtol(argv[++i], nullptr, 10);
-        else if (strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) g_seconds = strtol(argv[++i], nullptr, 10);
-        else if (strcmp(argv[i], "--events") == 0) events = true;
-        else {
-            Say("error usage 0\n");
-            return 2;
-        }
-    }
-    if (g_seconds > 0) CreateThread(nullptr, 0, WatchdogThread, nullptr, 0, nullptr);
-
-    wchar_t widePort[64];
-    MultiByteToWideChar(CP_ACP, 0, portName, -1, widePort, 64);
-    g_port = CreateFileW(widePort, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (g_port == INVALID_HANDLE_VALUE) {
-        Say("error open %lu\n", GetLastError());
-        return 3;
-    }
-
-    memset(&g_dcb, 0, sizeof g_dcb);
-    g_dcb.DCBlength = sizeof g_dcb;
-    GetCommState(g_port, &g_dcb);
-    g_dcb.BaudRate = 4800;
-    g_dcb.ByteSize = 8;
-    g_dcb.Parity = NOPARITY;
-    g_dcb.StopBits = ONESTOPBIT;
-    g_dcb.fBinary = TRUE;
-    g_dcb.fParity = FALSE;
-    g_dcb.fOutxCtsFlow = FALSE;
-    g_dcb.fOutxDsrFlow = FALSE;
-    g_dcb.fDsrSensitivity = FALSE;
-    g_dcb.fOutX = FALSE;
-    g_dcb.fInX = FALSE;
-    g_dcb.fDtrControl = DTR_CONTROL_ENABLE;
-    g_dcb.fRtsControl = RTS_CONTROL_ENABLE;
-    if (!SetCommState(g_port, &g_dcb)) {
-        Say("error SetCommState %lu\n", GetLastError());
-        return 3;
-    }
-
-    COMMTIMEOUTS timeouts;
-    GetCommTimeouts(g_port, &timeouts);
-    timeouts.ReadIntervalTimeout = MAXDWORD;
-    timeouts.ReadTotalTimeoutMultiplier = 0;
-    timeouts.ReadTotalTimeoutConstant = 0;
-    timeouts.WriteTotalTimeoutMultiplier = 10;
-    timeouts.WriteTotalTimeoutConstant = 1000;
-    if (!SetCommTimeouts(g_port, &timeouts)) {
-        Say("error SetCommTimeouts %lu\n", GetLastError());
-        return 3;
-    }
-    if (!SetCommMask(g_port, 0x139)) {
-        Say("error SetCommMask %lu\n", GetLastError());
-        return 3;
-    }
-
-    DWORD modem = 0;
-    if (!GetCommModemStatus(g_port, &modem)) Say("error GetCommModemStatus %lu\n", GetLastError());
-    CreateThread(nullptr, 0, CommandThread, nullptr, 0, nullptr);
-    Say("ready %s modem=%lx\n", portName, modem);
-
-    long received = 0;
-    int failuresInARow = 0;
-    for (;;) {
-        DWORD mask = 0;
-        if (!WaitCommEvent(g_port, &mask, nullptr)) {
-            Say("error WaitCommEvent %lu\n", GetLastError());
-            // A wait that cannot work fails at once; stop rather than spin.
-            if (++failuresInARow == 20) return 3;
-            Sleep(50);
-            continue;
-        }
-        failuresInARow = 0;
-        if (events) Say("event %lx\n", mask);
-        for (;;) {
-            unsigned char byte = 0;
-            DWORD got = 0;
-            if (!ReadFile(g_port, &byte, 1, &got, nullptr)) {
-                Say("error ReadFile %lu\n", GetLastError());
-                break;
-            }
-            if (got == 0) break;
-            Say("rx %02x %llu\n", byte, UnixMicros());
-            if (++received == count) return 0;
-        }
-    }
+  }
 }

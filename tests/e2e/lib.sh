@@ -1,0 +1,202 @@
+# Harness for end-to-end tests of the Windows binaries under Wine. Source it from a bash script:
+#
+#   source tests/e2e/lib.sh
+#   e2e_enter_namespace "$0" "$@"     # first: re-runs the script in a private mount namespace
+#   e2e_setup                         # temp dir, masked /dev/ttyS*, Xvfb, prefix, pty pair, COM1
+#   e2e_wine_bg probe "$PROBE"        # a Windows program with the modem shim, output to a file
+#   ...
+#   (cleanup runs on exit: our wineserver, our processes, our temp dir)
+#
+# Every step is bounded by `timeout`. Only processes this script started are ended, each by its pid,
+# and only our own wineserver, by its prefix. Settings (environment, all optional):
+#   NIMBRA_MODEM_SHIM    path of modem_shim.so (needed by e2e_wine*)
+#   E2E_KEEP=1           keep the temp dir after the run (for a post-mortem)
+#   E2E_VERBOSE=1        say each step on stderr
+
+E2E_LIB_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+E2E_DIR=""          # the run's temp dir: prefix, ptys, logs
+E2E_PIDS=()         # every background process we started
+E2E_DISPLAY=""      # our Xvfb, e.g. :7
+E2E_PTY_KBD=""      # keyboard side of the pty pair: what the emulator writes to
+E2E_PTY_COM=""      # Wine's side: the device that COM1 maps to
+E2E_MODEM_LOG=""    # the modem shim's log of RTS/DTR changes
+
+e2e_say() { [[ "${E2E_VERBOSE:-}" == 1 ]] && printf 'e2e: %s\n' "$*" >&2; return 0; }
+e2e_die() { printf 'e2e: FAIL: %s\n' "$*" >&2; exit 1; }
+
+# Monotonic-enough wall clock in microseconds, without a fork (bash 5).
+e2e_now_us() { local t=${EPOCHREALTIME/./}; printf '%s' "$t"; }
+
+# Re-runs the calling script inside a private mount namespace (we are root), so that the masks of
+# e2e_mask_serial_devices never leak to the machine. Call it first, with "$0" "$@".
+e2e_enter_namespace() {
+  if [[ "${E2E_IN_NAMESPACE:-}" == 1 ]]; then return 0; fi
+  [[ $(id -u) == 0 ]] || e2e_die "the harness needs root for its mount namespace"
+  export E2E_IN_NAMESPACE=1
+  exec unshare --mount --propagation private bash "$@"
+}
+
+# Masks every /dev/ttyS* (the machine's console among them) with /dev/null, so a wrong COM mapping
+# writes nowhere. Wine itself maps COM ports it finds no registry value for to /dev/ttyS*: its first
+# start in a prefix creates dosdevices/com1 -> /dev/ttyS0. Must run before any Wine process starts.
+e2e_mask_serial_devices() {
+  [[ "${E2E_IN_NAMESPACE:-}" == 1 ]] || e2e_die "mask only inside the private namespace (e2e_enter_namespace)"
+  local dev
+  for dev in /dev/ttyS*; do
+    [[ -e "$dev" ]] || continue
+    mount --bind /dev/null "$dev" || e2e_die "cannot mask $dev"
+    [[ "$(stat -c %t:%T "$dev")" == 1:3 ]] || e2e_die "$dev is not masked"
+  done
+  e2e_say "masked $(ls /dev/ttyS* 2>/dev/null | wc -l) /dev/ttyS* devices"
+}
+
+# Creates the run's temp dir and arranges the cleanup on exit.
+e2e_make_tempdir() {
+  E2E_DIR="$(mktemp -d /tmp/nimbra-e2e.XXXXXX)" || e2e_die "mktemp"
+  E2E_MODEM_LOG="$E2E_DIR/modem.log"
+  : >"$E2E_MODEM_LOG"
+  trap e2e_cleanup EXIT
+  trap 'exit 130' INT TERM
+  e2e_say "temp dir $E2E_DIR"
+}
+
+# Starts Xvfb on a display it chooses itself (-displayfd), so parallel runs never collide.
+e2e_start_xvfb() {
+  local fdfile="$E2E_DIR/xvfb.display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fdfile" >"$E2E_DIR/xvfb.log" 2>&1 &
+  E2E_PIDS+=($!)
+  local i
+  for ((i = 0; i < 100; i++)); do
+    [[ -s "$fdfile" ]] && break
+    sleep 0.05
+  done
+  [[ -s "$fdfile" ]] || e2e_die "Xvfb did not start (see $E2E_DIR/xvfb.log)"
+  E2E_DISPLAY=":$(head -n1 "$fdfile")"
+  timeout 10 xdpyinfo -display "$E2E_DISPLAY" >/dev/null 2>&1 || e2e_die "Xvfb on $E2E_DISPLAY does not answer"
+  e2e_say "Xvfb on $E2E_DISPLAY"
+}
+
+# The environment of every Wine command of this run.
+e2e_wine_env() {
+  printf '%s\n' "WINEPREFIX=$E2E_DIR/prefix" "WINEDEBUG=${E2E_WINEDEBUG:--all}" "WINEDLLOVERRIDES=mscoree,mshtml=" \
+    "DISPLAY=$E2E_DISPLAY" "NIMBRA_MODEM_LOG=$E2E_MODEM_LOG"
+}
+
+# Runs a command (wine, wineboot, wineserver, ...) in our prefix, bounded by SECONDS.
+e2e_in_prefix() {
+  local seconds=$1; shift
+  local -a envs
+  mapfile -t envs < <(e2e_wine_env)
+  env "${envs[@]}" timeout "$seconds" "$@"
+}
+
+# Creates and boots a fresh prefix quietly (no Mono or Gecko prompts).
+e2e_make_prefix() {
+  local t0; t0=$(e2e_now_us)
+  e2e_in_prefix 120 wineboot --init >"$E2E_DIR/wineboot.log" 2>&1 || e2e_die "wineboot failed (see $E2E_DIR/wineboot.log)"
+  e2e_in_prefix 60 wineserver --wait >/dev/null 2>&1 || true
+  e2e_say "prefix booted in $(( ($(e2e_now_us) - t0) / 1000 )) ms"
+}
+
+# Creates a connected pair of pseudo-terminals, both raw: bytes written to E2E_PTY_KBD come out of
+# E2E_PTY_COM. Raw on both sides matters: the make codes include ^C, ^Q, ^S, ^\ and friends.
+e2e_make_pty_pair() {
+  socat -d -d "pty,raw,echo=0,link=$E2E_DIR/kbd" "pty,raw,echo=0,link=$E2E_DIR/com" >"$E2E_DIR/socat.log" 2>&1 &
+  E2E_PIDS+=($!)
+  local i
+  for ((i = 0; i < 100; i++)); do
+    [[ -L "$E2E_DIR/kbd" && -L "$E2E_DIR/com" ]] && break
+    sleep 0.05
+  done
+  [[ -L "$E2E_DIR/kbd" && -L "$E2E_DIR/com" ]] || e2e_die "socat made no pty pair (see $E2E_DIR/socat.log)"
+  E2E_PTY_KBD="$(readlink -f "$E2E_DIR/kbd")"
+  E2E_PTY_COM="$(readlink -f "$E2E_DIR/com")"
+  e2e_say "pty pair: keyboard $E2E_PTY_KBD -> COM1 $E2E_PTY_COM"
+}
+
+# Maps the Windows port NAME (default COM1) to DEVICE in our prefix's registry, and restarts our
+# wineserver so that Wine's mount manager applies it on the next start.
+e2e_map_port() {
+  local device=$1 name=${2:-COM1}
+  case "$device" in /dev/ttyS*) e2e_die "refusing to map $name to $device" ;; esac
+  e2e_in_prefix 60 wine reg add 'HKLM\Software\Wine\Ports' /v "$name" /t REG_SZ /d "$device" /f \
+    >>"$E2E_DIR/wine.log" 2>&1 || e2e_die "reg add $name failed"
+  e2e_in_prefix 30 wineserver -k >/dev/null 2>&1 || true
+  e2e_in_prefix 30 wineserver -w >/dev/null 2>&1 || true
+  e2e_say "$name -> $device"
+}
+
+# Runs a Windows program in our prefix in the foreground, with the modem shim preloaded:
+#   e2e_wine SECONDS program.exe args...
+e2e_wine() {
+  local seconds=$1; shift
+  [[ -f "${NIMBRA_MODEM_SHIM:-}" ]] || e2e_die "NIMBRA_MODEM_SHIM does not name the modem shim library"
+  LD_PRELOAD="$NIMBRA_MODEM_SHIM" e2e_in_prefix "$seconds" wine "$@"
+}
+
+# Starts a Windows program in the background, stdin from a fifo ($E2E_DIR/NAME.in, kept open by
+# us on fd that e2e_send writes to), stdout and stderr to $E2E_DIR/NAME.out and NAME.err:
+#   e2e_wine_bg NAME SECONDS program.exe args...
+# Sets E2E_BG_PID to the pid of the `timeout` that bounds it.
+e2e_wine_bg() {
+  local name=$1 seconds=$2; shift 2
+  [[ -f "${NIMBRA_MODEM_SHIM:-}" ]] || e2e_die "NIMBRA_MODEM_SHIM does not name the modem shim library"
+  mkfifo "$E2E_DIR/$name.in"
+  LD_PRELOAD="$NIMBRA_MODEM_SHIM" e2e_in_prefix "$seconds" wine "$@" <"$E2E_DIR/$name.in" \
+    >"$E2E_DIR/$name.out" 2>"$E2E_DIR/$name.err" &
+  E2E_BG_PID=$!
+  E2E_PIDS+=("$E2E_BG_PID")
+  # Opening the fifo's write end unblocks the program's stdin; keep it open until cleanup.
+  eval "exec {E2E_FD_$name}>\"\$E2E_DIR/\$name.in\""
+}
+
+# Sends one line to a background program's stdin: e2e_send NAME TEXT
+e2e_send() {
+  local fdvar="E2E_FD_$1"
+  printf '%s\n' "$2" >&"${!fdvar}"
+}
+
+# Waits until a background program's output has a line matching REGEX: e2e_wait_for NAME REGEX [SECONDS]
+e2e_wait_for() {
+  local name=$1 regex=$2 seconds=${3:-10}
+  local deadline=$(( $(e2e_now_us) + seconds * 1000000 ))
+  while (( $(e2e_now_us) < deadline )); do
+    grep -Eq -- "$regex" "$E2E_DIR/$name.out" 2>/dev/null && return 0
+    sleep 0.02
+  done
+  return 1
+}
+
+# Everything a test needs, in the order that keeps the console safe: namespace masks before Wine.
+e2e_setup() {
+  e2e_make_tempdir
+  e2e_mask_serial_devices
+  e2e_start_xvfb
+  e2e_make_pty_pair
+  e2e_make_prefix
+  e2e_map_port "$E2E_PTY_COM" COM1
+}
+
+# Ends our wineserver (by our prefix), then the processes we started (by pid), then removes the
+# temp dir unless E2E_KEEP=1.
+e2e_cleanup() {
+  local status=$?
+  if [[ -n "$E2E_DIR" && -d "$E2E_DIR/prefix" ]]; then
+    e2e_in_prefix 30 wineserver -k >/dev/null 2>&1 || true
+  fi
+  local pid
+  for pid in "${E2E_PIDS[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${E2E_PIDS[@]}"; do
+    wait "$pid" 2>/dev/null || true
+  done
+  if [[ -n "$E2E_DIR" && -d "$E2E_DIR" ]]; then
+    if [[ "${E2E_KEEP:-}" == 1 || $status != 0 ]]; then
+      printf 'e2e: kept %s\n' "$E2E_DIR" >&2
+    else
+      rm -rf "$E2E_DIR"
+    fi
+  fi
+  return $status
+}
