@@ -1,0 +1,77 @@
+#include "driver/com_port.h"
+
+#include "keypath/key_state.h"
+
+plat::LineSettings g_dcbComPort;
+
+namespace {
+
+constexpr std::uint32_t kBaudRate = 4800;
+// Bits 0 to 14 of the flag word: binary, parity checking, DTR on, continue after XOFF, RTS on, no flow
+// control. The reserved high bits keep what the port reported.
+constexpr std::uint32_t kKeepFlags = 0xFFFF9093;
+constexpr std::uint32_t kKeyboardFlags = 0x1093;
+constexpr std::uint32_t kRtsEnable = 0x1000;
+constexpr std::uint32_t kRtsHandshake = 0x2000;
+
+void ShowError(plat::Window owner, const plat::Char* text) {
+  plat::MessageBox(owner, text, u"Error", plat::MSGBOX_OK);
+}
+
+}  // namespace
+
+bool OpenComPort(const plat::Char* portName) {
+  g_hComPort = plat::OpenSerialPort(portName);
+  if (g_hComPort == plat::kInvalidHandle) {
+    return false;
+  }
+  return ConfigureComPort(plat::kNoWindow);
+}
+
+bool ConfigureComPort(plat::Window owner) {
+  g_dcbComPort.length = sizeof(g_dcbComPort);
+  plat::GetLineSettings(g_hComPort, &g_dcbComPort);
+  g_dcbComPort.baudRate = kBaudRate;
+  g_dcbComPort.flags = (g_dcbComPort.flags & kKeepFlags) | kKeyboardFlags;
+  g_dcbComPort.byteSize = 8;
+  g_dcbComPort.parity = 0;
+  g_dcbComPort.stopBits = 0;
+  if (!plat::SetLineSettings(g_hComPort, &g_dcbComPort)) {
+    ShowError(owner, u"Unable to configure the serial port");
+    return false;
+  }
+
+  // A read returns at once with what has arrived: the reader sleeps in the port wait, never in a read.
+  plat::CommTimeouts timeouts{};
+  plat::GetCommTimeouts(g_hComPort, &timeouts);
+  timeouts.readIntervalTimeout = 0xFFFFFFFF;
+  timeouts.readTotalTimeoutMultiplier = 0;
+  timeouts.readTotalTimeoutConstant = 0;
+  timeouts.writeTotalTimeoutMultiplier = 10;
+  timeouts.writeTotalTimeoutConstant = 1000;
+  if (!plat::SetCommTimeouts(g_hComPort, &timeouts)) {
+    ShowError(owner, u"Unable to set the time-out parameters");
+    return false;
+  }
+  return true;
+}
+
+bool CloseComPort(plat::Handle port) {
+  if (port == plat::kInvalidHandle) {
+    return false;
+  }
+  plat::CloseHandle(port);
+  return true;
+}
+
+void PulseRts(plat::Window messageBoxOwner) {
+  g_dcbComPort.flags &= ~(kRtsEnable | kRtsHandshake);
+  if (!plat::SetLineSettings(g_hComPort, &g_dcbComPort)) {
+    ShowError(messageBoxOwner, u"Unable to configure the serial port");
+    return;
+  }
+  g_dcbComPort.flags = (g_dcbComPort.flags & ~kRtsHandshake) | kRtsEnable;
+  if (!plat::SetLineSettings(g_hComPort, &g_dcbComPort)) {
+    ShowError(messageBoxOwner, u"Unable to configure the serial port");
+  }
+}

@@ -1,0 +1,55 @@
+#include "driver/driver_main.h"
+
+#include "driver/com_port.h"
+#include "driver/driver_window.h"
+#include "driver/handover_watch.h"
+#include "driver/joystick.h"
+#include "driver/resource_ids.h"
+#include "driver/settings_store.h"
+#include "keypath/key_state.h"
+#include "keypath/output_thread.h"
+#include "keypath/reader_thread.h"
+
+namespace {
+
+// Keyboard messages reach the accelerators only while the hidden window has the focus.
+void RunMessageLoop(plat::Handle accelerators) {
+  plat::Message message{};
+  while (plat::GetMessage(&message) != 0) {
+    if (!plat::TranslateAccelerator(message.window, accelerators, &message)) {
+      plat::TranslateMessage(&message);
+      plat::DispatchMessage(&message);
+    }
+  }
+}
+
+}  // namespace
+
+int ProgramMain(plat::Instance instance) {
+  InitKeyState();
+
+  if (!LoadSettings()) {
+    return 0;  // the keyboard is disabled
+  }
+  if (!CreateDriverWindow(instance)) {
+    return 0;  // another instance runs, or no window
+  }
+  plat::Handle accelerators = plat::LoadAcceleratorTable(instance, IDA_TOLVEK);
+
+  if (!OpenComPort(u"COM1:")) {
+    // A port that opened but would not take the settings is let go of here rather than left to the end
+    // of the process, so that the settings program can have it at once.
+    CloseComPort(g_hComPort);
+    g_hComPort = plat::kInvalidHandle;
+    return 0;
+  }
+  LockJoystick(0);
+
+  // The watcher reads the other two handles only after its first 550 ms poll, by when both are set.
+  g_hWatchThread = plat::CreateThread(HandoverWatchThread);
+  g_hOutputThread = plat::CreateThread(OutputThread);
+  g_hReaderThread = plat::CreateThread(ReaderThread);
+
+  RunMessageLoop(accelerators);
+  return 0;
+}

@@ -1,0 +1,120 @@
+#include "driver/driver_window.h"
+
+#include "driver/com_port.h"
+#include "driver/handover_watch.h"
+#include "driver/joystick.h"
+#include "driver/resource_ids.h"
+#include "keypath/key_state.h"
+
+plat::Instance g_hInst = 0;
+
+namespace {
+
+constexpr int kNameChars = 100;
+constexpr std::uint32_t kRedrawOnResize = 3;
+constexpr std::uint32_t kShellDialogFlags =
+    plat::SHELL_DIALOG_DONE_BUTTON | plat::SHELL_DIALOG_FULLSCREEN | plat::SHELL_DIALOG_SIP_DOWN;
+
+std::uint32_t LowWord(plat::WParam wParam) {
+  return static_cast<std::uint32_t>(wParam & 0xFFFF);
+}
+
+// Ends the worker threads while holding the key-state lock, so that none is stopped inside its locked
+// section; if the handover is releasing the keyboard right now, this waits until it is done. The port is
+// left to the end of the process.
+void ShutDownDriver() {
+  plat::EnterLock(&g_csKeyState);
+  plat::TerminateThread(g_hOutputThread, 2);
+  plat::TerminateThread(g_hWatchThread, 2);
+  plat::TerminateThread(g_hReaderThread, 2);
+  plat::LeaveLock(&g_csKeyState);
+  plat::PostQuitMessage(0);
+}
+
+}  // namespace
+
+bool CreateDriverWindow(plat::Instance instance) {
+  g_hInst = instance;
+  plat::Char className[kNameChars];
+  plat::Char title[kNameChars];
+  plat::LoadStringResource(instance, IDS_CLASS, className, kNameChars);
+  plat::LoadStringResource(instance, IDS_TITLE, title, kNameChars);
+
+  plat::Window running = plat::FindWindow(className, title);
+  if (running != plat::kNoWindow) {
+    plat::ShowWindow(running, plat::SHOW_HIDE);
+    return false;
+  }
+
+  plat::WindowClass windowClass{};
+  windowClass.style = kRedrawOnResize;
+  windowClass.windowProc = DriverWndProc;
+  windowClass.instance = instance;
+  windowClass.icon = plat::LoadIconResource(instance, IDI_TOLVEK);
+  windowClass.background = plat::GetStockObject(plat::STOCK_WHITE_BRUSH);
+  windowClass.className = className;
+  plat::RegisterWindowClass(&windowClass);
+
+  plat::Window window =
+      plat::CreateWindow(0, className, title, plat::STYLE_VISIBLE, plat::USE_DEFAULT, plat::USE_DEFAULT,
+                         plat::USE_DEFAULT, plat::USE_DEFAULT, plat::kNoWindow, 0, instance, nullptr);
+  if (window == plat::kNoWindow) {
+    return false;
+  }
+  // Never shown: the window exists to be found by its class and title.
+  plat::ShowWindow(window, plat::SHOW_HIDE);
+  plat::UpdateWindow(window);
+  return true;
+}
+
+plat::LResult DriverWndProc(plat::Window window, std::uint32_t message, plat::WParam wParam,
+                            plat::LParam lParam) {
+  switch (message) {
+    case plat::MSG_CREATE:
+      return 0;
+
+    case plat::MSG_DESTROY:
+      ShutDownDriver();
+      return 0;
+
+    case plat::MSG_COMMAND:
+      switch (LowWord(wParam)) {
+        case plat::ID_OK:
+          // Default processing of the close request destroys the window, which brings the destroy message.
+          plat::SendMessage(window, plat::MSG_ACTIVATE, 0, window);
+          plat::SendMessage(window, plat::MSG_CLOSE, 0, 0);
+          return 0;
+        case IDM_ABOUT:
+          plat::DialogBox(g_hInst, IDD_ABOUT, window, AboutDlgProc, 0);
+          return 0;
+        default:
+          break;
+      }
+      break;
+
+    case WM_RECONFIGURE:
+      LockJoystick(0);
+      PulseRts(plat::kNoWindow);
+      return 0;
+
+    default:
+      break;
+  }
+  return plat::DefWindowProc(window, message, wParam, lParam);
+}
+
+std::intptr_t AboutDlgProc(plat::Window dialog, std::uint32_t message, plat::WParam wParam, plat::LParam) {
+  switch (message) {
+    case plat::MSG_INITDIALOG:
+      plat::ShellInitDialog(dialog, kShellDialogFlags);
+      return 1;
+    case plat::MSG_COMMAND:
+      if (LowWord(wParam) == plat::ID_OK) {
+        plat::EndDialog(dialog, 1);
+        return 1;
+      }
+      return 0;
+    default:
+      return 0;
+  }
+}

@@ -1,0 +1,20 @@
+// The driver's hidden window, by which other programs find and address it, and its About dialog.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+// Sent from outside to the driver window: pulse the port's RTS line.
+inline constexpr std::uint32_t WM_RECONFIGURE = 0x432;
+
+extern plat::Instance g_hInst;
+
+// Creates the hidden window; false when another instance is running (its window is told to hide) or the
+// window cannot be created.
+bool CreateDriverWindow(plat::Instance instance);
+
+plat::LResult DriverWndProc(plat::Window window, std::uint32_t message, plat::WParam wParam,
+                            plat::LParam lParam);
+std::intptr_t AboutDlgProc(plat::Window dialog, std::uint32_t message, plat::WParam wParam,
+                           plat::LParam lParam);

@@ -1,0 +1,56 @@
+#include "driver/handover_watch.h"
+
+#include "driver/com_port.h"
+#include "driver/registry_keys.h"
+#include "keypath/key_state.h"
+
+plat::Handle g_hWatchThread = 0;
+
+namespace {
+
+constexpr std::uint32_t kPollMs = 550;
+
+void WriteFlagLowered(plat::RegKey key) {
+  const std::uint8_t lowered = 0;
+  plat::RegWriteValue(key, REGVAL_HANDOVER, plat::REG_TYPE_BINARY, &lowered, 1);
+}
+
+// The workers are ended under the key-state lock, so that neither can be stopped inside its locked section
+// and leave the lock taken. The port is closed between the two so the reader's wait cannot pick it up again.
+void ReleaseKeyboard() {
+  plat::EnterLock(&g_csKeyState);
+  plat::TerminateThread(g_hOutputThread, 1);
+  CloseComPort(g_hComPort);
+  g_hComPort = plat::kInvalidHandle;
+  plat::TerminateThread(g_hReaderThread, 2);
+  plat::LeaveLock(&g_csKeyState);
+}
+
+}  // namespace
+
+std::uint32_t HandoverWatchThread() {
+  plat::RegKey key = 0;
+  if (!plat::RegOpenKey(plat::RegRoot::CurrentUser, REGKEY_HANDOVER, &key)) {
+    // First start on this device: leave the flag lowered for the settings program; nothing watches it in
+    // this run of the driver.
+    if (plat::RegCreateKey(plat::RegRoot::CurrentUser, REGKEY_HANDOVER, &key)) {
+      WriteFlagLowered(key);
+      plat::RegCloseKey(key);
+    }
+    return 1;
+  }
+  WriteFlagLowered(key);
+
+  // The byte is tested only after the sleep that follows its read.
+  std::uint8_t flag = 0;
+  do {
+    if (!plat::RegReadByte(key, REGVAL_HANDOVER, &flag)) {
+      flag = 0;
+    }
+    plat::Sleep(kPollMs);
+  } while (flag == 0);
+
+  ReleaseKeyboard();
+  plat::RegCloseKey(key);
+  return 1;
+}

@@ -1,0 +1,309 @@
+// The driver as a program on the simulated handheld: start-up and its failures, the single instance, the
+// hidden window's commands and messages, and the orderly end.
+#include <functional>
+
+#include "driver/driver_window.h"
+#include "driver/handover_watch.h"
+#include "keypath/key_state.h"
+#include "tests/driver/driver_test_support.h"
+
+namespace {
+
+constexpr std::uint8_t kMakeA = 0x1E;
+constexpr std::uint8_t kBreakA = 0x9E;
+
+std::vector<sim::Effect> EffectsOf(sim::EffectKind kind) {
+  std::vector<sim::Effect> found;
+  for (const sim::Effect& effect : sim::Trace()) {
+    if (effect.kind == kind) {
+      found.push_back(effect);
+    }
+  }
+  return found;
+}
+
+int g_lockCalls = 0;
+std::int32_t CountingSetJoyStickLock(std::uint32_t*) {
+  ++g_lockCalls;
+  return 1;
+}
+
+void RegisterMakersLibrary() {
+  g_lockCalls = 0;
+  sim::SetOemInfo(u"Pocket Handheld 3");
+  sim::RegisterLibrary(u"OndoUtil48.dll",
+                       {{"OndoSetJoyStickLock", reinterpret_cast<plat::LibraryProc>(
+                                                    reinterpret_cast<void (*)()>(CountingSetJoyStickLock))}});
+}
+
+// ----- Start-up failures
+// ------------------------------------------------------------------------------------
+
+struct StartFailureCase {
+  const char* name;
+  std::function<void()> arrange;
+  const char16_t* box;  // the one message box the user sees, nullptr for none
+};
+
+const StartFailureCase kStartFailures[] = {
+    {"keyboard disabled", [] { sim::RegSetByte(plat::RegRoot::CurrentUser, kSettingsKey, u"InitedFlag", 0); },
+     nullptr},
+    {"another instance running", [] { sim::AddForeignWindow(u"TOLVEK", u"Tolvek"); }, nullptr},
+    {"port missing", [] { StartWorld(1, 200, /*withPort=*/false); }, nullptr},
+    {"port held by another program", [] { ASSERT_NE(plat::OpenSerialPort(kPort), plat::kInvalidHandle); },
+     nullptr},
+    {"line settings refused", [] { sim::FailSetLineSettings(kPort); },
+     u"Unable to configure the serial port"},
+    {"time-outs refused", [] { sim::FailSetCommTimeouts(kPort); }, u"Unable to set the time-out parameters"},
+};
+
+class StartFailureTest : public DriverTest, public ::testing::WithParamInterface<StartFailureCase> {};
+
+TEST_P(StartFailureTest, EndsWithExitCodeZeroShowingOnlyWhatTheUserMustSee) {
+  const StartFailureCase& c = GetParam();
+  c.arrange();
+  const plat::Window other = DriverWindow();
+
+  const plat::Handle driver = StartDriver();
+  sim::RunFor(500);
+
+  if (c.box != nullptr) {
+    // The box holds the driver until the user dismisses it.
+    const std::vector<sim::MessageBoxInfo> open = sim::OpenMessageBoxes();
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0].text, c.box);
+    EXPECT_EQ(open[0].caption, u"Error");
+    EXPECT_EQ(open[0].owner, plat::kNoWindow);
+    EXPECT_EQ(open[0].flags, plat::MSGBOX_OK);
+    EXPECT_FALSE(sim::ProgramEnded(driver));
+    ASSERT_TRUE(sim::DismissMessageBox());
+    sim::RunFor(100);
+  }
+
+  ASSERT_TRUE(sim::ProgramEnded(driver));
+  EXPECT_EQ(sim::ProgramExitCode(driver), 0);
+  EXPECT_EQ(EffectsOf(sim::EffectKind::MessageBox).size(), c.box != nullptr ? 1u : 0u);
+  EXPECT_TRUE(EffectsOf(sim::EffectKind::Post).empty());
+  EXPECT_EQ(DriverWindow(), other) << "no window of its own is left behind";
+  EXPECT_TRUE(sim::Errors().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, StartFailureTest, ::testing::ValuesIn(kStartFailures),
+                         [](const auto& info) { return CaseName(info.param.name); });
+
+TEST_F(DriverTest, DisabledKeyboardNeverTouchesThePort) {
+  sim::RegSetByte(plat::RegRoot::CurrentUser, kSettingsKey, u"InitedFlag", 0);
+  const plat::Handle driver = StartDriver();
+  sim::RunFor(100);
+  ASSERT_TRUE(sim::ProgramEnded(driver));
+  EXPECT_TRUE(sim::LineSettingsHistory(kPort).empty());
+  EXPECT_FALSE(sim::RegKeyExists(plat::RegRoot::CurrentUser, kHandoverKey)) << "the watcher never ran";
+}
+
+// A failing port set-up lets go of the port as the driver ends, so the next owner can have it.
+TEST_F(DriverTest, PortIsFreeAfterAFailedConfiguration) {
+  sim::FailSetLineSettings(kPort);
+  sim::SetAutoDismissMessageBoxes(true);
+  const plat::Handle driver = StartDriver();
+  sim::RunFor(100);
+  ASSERT_TRUE(sim::ProgramEnded(driver));
+  EXPECT_FALSE(sim::PortIsOpen(kPort));
+  EXPECT_NE(plat::OpenSerialPort(kPort), plat::kInvalidHandle);
+}
+
+// ----- Running
+// ----------------------------------------------------------------------------------------------
+
+TEST_F(DriverTest, RunsHiddenAndTypes) {
+  RegisterMakersLibrary();
+  sim::RegCreateKeyOnly(plat::RegRoot::CurrentUser, kHandoverKey);
+  const plat::Handle driver = StartDriver();
+  sim::FeedBytes(kPort, 100, {kMakeA});
+  sim::FeedBytes(kPort, 150, {kBreakA});
+  sim::RunFor(400);
+
+  const plat::Window window = DriverWindow();
+  ASSERT_NE(window, plat::kNoWindow);
+  EXPECT_FALSE(sim::WindowVisible(window));
+  EXPECT_EQ(sim::WindowProgram(window), "Tolvek");
+  EXPECT_FALSE(sim::ProgramEnded(driver));
+  EXPECT_TRUE(sim::PortIsOpen(kPort));
+  EXPECT_EQ(g_lockCalls, 1) << "the joystick routine runs once at start";
+  for (plat::Handle thread : {g_hWatchThread, g_hOutputThread, g_hReaderThread}) {
+    EXPECT_NE(thread, 0);
+    EXPECT_FALSE(sim::ThreadEnded(thread));
+  }
+  const std::vector<sim::Effect> posts = EffectsOf(sim::EffectKind::Post);
+  ASSERT_EQ(posts.size(), 2u) << "a tap of A is one press and one release message";
+  EXPECT_EQ(posts[0].vk, 0x41u);
+  EXPECT_EQ(posts[0].ch, u'a');
+  EXPECT_EQ(sim::Trace().front().kind, sim::EffectKind::Post) << "nothing shown before the typing";
+  EXPECT_TRUE(EffectsOf(sim::EffectKind::MessageBox).empty());
+  EXPECT_TRUE(sim::Errors().empty());
+}
+
+TEST_F(DriverTest, SecondInstanceLeavesTheFirstRunning) {
+  sim::RegCreateKeyOnly(plat::RegRoot::CurrentUser, kHandoverKey);
+  const plat::Handle first = StartDriver();
+  sim::RunFor(100);
+  const plat::Window window = DriverWindow();
+  const plat::Handle watcher = g_hWatchThread;
+  const plat::Handle output = g_hOutputThread;
+  const plat::Handle reader = g_hReaderThread;
+
+  // The second instance shares this test process's variables: it must end before it touches any of them
+  // beyond the settings and the instance.
+  const plat::Handle second = StartDriver();
+  sim::RunFor(100);
+
+  ASSERT_TRUE(sim::ProgramEnded(second));
+  EXPECT_EQ(sim::ProgramExitCode(second), 0);
+  EXPECT_FALSE(sim::ProgramEnded(first));
+  EXPECT_EQ(DriverWindow(), window);
+  EXPECT_FALSE(sim::WindowVisible(window));
+  EXPECT_EQ(g_hWatchThread, watcher);
+  EXPECT_EQ(g_hOutputThread, output);
+  EXPECT_EQ(g_hReaderThread, reader);
+  EXPECT_TRUE(sim::PortIsOpen(kPort));
+
+  sim::FeedBytes(kPort, sim::Now() + 10, {kMakeA, kBreakA});
+  sim::FeedBytes(kPort, sim::Now() + 20, {kMakeA});
+  sim::RunFor(100);
+  EXPECT_FALSE(EffectsOf(sim::EffectKind::Post).empty()) << "the first instance still types";
+  EXPECT_TRUE(sim::Errors().empty());
+}
+
+// ----- Ending
+// -----------------------------------------------------------------------------------------------
+
+struct EndCase {
+  const char* name;
+  std::function<void(plat::Window)> end;
+};
+
+const EndCase kEndCases[] = {
+    {"destroy message sent by another program",
+     [](plat::Window window) { plat::SendMessage(window, plat::MSG_DESTROY, 0, 0); }},
+    {"OK command", [](plat::Window window) { plat::PostMessage(window, plat::MSG_COMMAND, plat::ID_OK, 0); }},
+    {"OK command with a notification code",
+     [](plat::Window window) { plat::PostMessage(window, plat::MSG_COMMAND, 0x00050000 | plat::ID_OK, 0); }},
+    {"Ctrl+Q with the focus", [](plat::Window window) { sim::PostUserKey(window, 'Q', true); }},
+};
+
+class EndTest : public DriverTest, public ::testing::WithParamInterface<EndCase> {};
+
+// Ended while a key repeats: every worker is ended by the main thread holding the lock, never inside its own
+// locked section, and nothing is typed afterwards.
+TEST_P(EndTest, EndsEveryWorkerAndTheProgramWhileAKeyRepeats) {
+  sim::RegCreateKeyOnly(plat::RegRoot::CurrentUser, kHandoverKey);
+  const plat::Handle driver = StartDriver();
+  sim::FeedBytes(kPort, 100, {kMakeA});
+  sim::RunUntil(900);
+  ASSERT_GE(EffectsOf(sim::EffectKind::Post).size(), 6u) << "the key is repeating";
+
+  GetParam().end(DriverWindow());
+  const std::uint32_t endedAt = sim::Now();
+  sim::RunFor(200);
+
+  ASSERT_TRUE(sim::ProgramEnded(driver));
+  EXPECT_EQ(sim::ProgramExitCode(driver), 0);
+  for (plat::Handle thread : {g_hWatchThread, g_hOutputThread, g_hReaderThread}) {
+    std::uint32_t code = 0;
+    ASSERT_TRUE(sim::ThreadEnded(thread));
+    ASSERT_TRUE(sim::ThreadExitCode(thread, &code));
+    EXPECT_EQ(code, 2u);
+  }
+  EXPECT_EQ(TypingBetween(endedAt + 1, sim::Now() + 1), "");
+  EXPECT_EQ(KeyStateProblems(), "");
+  EXPECT_TRUE(sim::Errors().empty()) << ::testing::PrintToString(sim::Errors());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, EndTest, ::testing::ValuesIn(kEndCases),
+                         [](const auto& info) { return CaseName(info.param.name); });
+
+TEST_F(DriverTest, KeysWithoutControlAndOtherCommandsDoNotEndIt) {
+  const plat::Handle driver = StartDriver();
+  sim::RunFor(100);
+  const plat::Window window = DriverWindow();
+  sim::PostUserKey(window, 'Q', false);
+  sim::PostUserKey(window, 'W', true);
+  plat::PostMessage(window, plat::MSG_COMMAND, plat::ID_CANCEL, 0);
+  plat::PostMessage(window, plat::MSG_COMMAND, 40004, 0);
+  sim::RunFor(100);
+  EXPECT_FALSE(sim::ProgramEnded(driver));
+  EXPECT_EQ(DriverWindow(), window);
+  EXPECT_TRUE(sim::Errors().empty());
+}
+
+// ----- About
+// ------------------------------------------------------------------------------------------------
+
+struct AboutCase {
+  const char* name;
+  std::function<void(plat::Window)> open;
+};
+
+const AboutCase kAboutCases[] = {
+    {"Ctrl+A with the focus", [](plat::Window window) { sim::PostUserKey(window, 'A', true); }},
+    {"About command", [](plat::Window window) { plat::PostMessage(window, plat::MSG_COMMAND, 40003, 0); }},
+};
+
+class AboutTest : public DriverTest, public ::testing::WithParamInterface<AboutCase> {};
+
+TEST_P(AboutTest, ShowsTheAboutDialogUntilOk) {
+  const plat::Handle driver = StartDriver();
+  sim::RunFor(100);
+  const plat::Window window = DriverWindow();
+  GetParam().open(window);
+  sim::RunFor(100);
+
+  const std::u16string title = u"About Tolvek";
+  const plat::Window dialog = sim::FindAnyWindow(nullptr, &title);
+  ASSERT_NE(dialog, plat::kNoWindow);
+  EXPECT_EQ(sim::WindowProgram(dialog), "Tolvek");
+
+  // The keyboard goes on typing while the dialog is up: only the main thread is held by it.
+  sim::FeedBytes(kPort, sim::Now() + 10, {kMakeA});
+  sim::FeedBytes(kPort, sim::Now() + 20, {kBreakA});
+  sim::RunFor(100);
+  EXPECT_EQ(EffectsOf(sim::EffectKind::Post).size(), 2u);
+
+  plat::PostMessage(dialog, plat::MSG_COMMAND, plat::ID_OK, 0);
+  sim::RunFor(100);
+  EXPECT_FALSE(sim::WindowExists(dialog));
+  EXPECT_FALSE(sim::ProgramEnded(driver)) << "OK of the dialog ends the dialog, not the driver";
+  EXPECT_TRUE(sim::Errors().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, AboutTest, ::testing::ValuesIn(kAboutCases),
+                         [](const auto& info) { return CaseName(info.param.name); });
+
+// ----- Reconfigure
+// ------------------------------------------------------------------------------------------
+
+TEST_F(DriverTest, ReconfigurePulsesRtsAndTellsTheJoystick) {
+  RegisterMakersLibrary();
+  StartDriver();
+  sim::RunFor(100);
+  const std::size_t changesBefore = sim::LineSettingsHistory(kPort).size();
+  const plat::LineSettings before = sim::CurrentLineSettings(kPort);
+
+  plat::PostMessage(DriverWindow(), WM_RECONFIGURE, 0, 0);
+  sim::RunFor(100);
+
+  const std::vector<sim::LineChange> history = sim::LineSettingsHistory(kPort);
+  ASSERT_EQ(history.size(), changesBefore + 2);
+  EXPECT_EQ(history[changesBefore].settings.flags, before.flags & ~0x3000u);
+  EXPECT_EQ(history[changesBefore + 1].settings.flags, before.flags);
+  EXPECT_EQ(sim::CurrentLineSettings(kPort).baudRate, 4800u);
+  EXPECT_EQ(g_lockCalls, 2);
+  EXPECT_TRUE(sim::OpenMessageBoxes().empty());
+}
+
+TEST_F(DriverTest, ReconfigureAnswersZero) {
+  StartDriver();
+  sim::RunFor(100);
+  EXPECT_EQ(plat::SendMessage(DriverWindow(), WM_RECONFIGURE, 0x1234, 0x5678), 0);
+}
+
+}  // namespace

@@ -1,0 +1,219 @@
+// The installer hooks, loaded from the shared library by name, called in every order on handhelds with and
+// without the two programs' windows, the package record key and the Start-menu shortcut.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/sim/sim.h"
+#include "tests/setuphooks/kellin_loader.h"
+
+namespace {
+
+constexpr const char16_t* kDriverProgram = u"\\Windows\\Tolvek.exe";
+constexpr const char16_t* kRecordKey = u"\\SOFTWARE\\Apps\\Arvo Nimbra Keyboard Ver 1. 18";
+constexpr const char16_t* kShortcut = u"\\Windows\\Startmen\u00FC\\Arvo Nimbra Keyboard.lnk";
+constexpr const char16_t* kSettingsTitle = u"Arvo Nimbra Keyboard";
+constexpr const char16_t* kDriverTitle = u"Tolvek";
+
+const KellinExports& Hooks() {
+  std::string error;
+  const KellinExports& hooks = LoadKellin(&error);
+  EXPECT_EQ(error, "");
+  return hooks;
+}
+
+// ----- Stand-ins for the two programs: a window by title that ends its program on the destroy message ------
+
+std::vector<std::u16string> g_destroyed;  // titles, in the order their windows got the destroy message
+
+plat::LResult StandInProc(plat::Window window, std::uint32_t message, plat::WParam wParam,
+                          plat::LParam lParam) {
+  if (message == plat::MSG_DESTROY) {
+    g_destroyed.push_back(sim::WindowTitle(window));
+    plat::PostQuitMessage(0);
+    return 0;
+  }
+  return plat::DefWindowProc(window, message, wParam, lParam);
+}
+
+plat::Handle StartStandIn(const std::string& program, const char16_t* className, const char16_t* title) {
+  return sim::StartProgram(program, [className, title](plat::Instance instance) {
+    plat::WindowClass windowClass{};
+    windowClass.windowProc = StandInProc;
+    windowClass.instance = instance;
+    windowClass.className = className;
+    plat::RegisterWindowClass(&windowClass);
+    plat::CreateWindow(0, className, title, 0, 0, 0, 0, 0, plat::kNoWindow, 0, instance, nullptr);
+    plat::Message message{};
+    while (plat::GetMessage(&message) != 0) {
+      plat::DispatchMessage(&message);
+    }
+    return 0;
+  });
+}
+
+// ----- The hooks in any order
+// -------------------------------------------------------------------------------
+
+enum Hook { kInstallInit, kInstallExit, kUninstallInit, kUninstallExit };
+const char* const kHookNames[] = {"Install_Init", "Install_Exit", "Uninstall_Init", "Uninstall_Exit"};
+
+std::int32_t Call(Hook hook, bool withArguments) {
+  const KellinExports& hooks = Hooks();
+  // The hooks look at none of their arguments: the installer's real ones and nonsense give the same result.
+  const plat::Window owner = withArguments ? 0x7070 : plat::kNoWindow;
+  const plat::Char* folder = withArguments ? u"\\Program Files\\Nimbra" : nullptr;
+  switch (hook) {
+    case kInstallInit:
+      return hooks.installInit(owner, 1, 0, folder);
+    case kInstallExit:
+      return hooks.installExit(owner, folder, 1, 2, 3, 4, 5);
+    case kUninstallInit:
+      return hooks.uninstallInit(owner, folder);
+    case kUninstallExit:
+      return hooks.uninstallExit(owner);
+  }
+  return -1;
+}
+
+struct Handheld {
+  bool settingsRunning, driverRunning, recordKey, shortcut;
+};
+
+std::string Describe(const Handheld& h, const std::vector<Hook>& order) {
+  std::string text = std::string("settings ") + (h.settingsRunning ? "on" : "off") + ", driver " +
+                     (h.driverRunning ? "on" : "off") + ", key " + (h.recordKey ? "yes" : "no") +
+                     ", shortcut " + (h.shortcut ? "yes" : "no") + ", order";
+  for (Hook hook : order) {
+    text += std::string(" ") + kHookNames[hook];
+  }
+  return text;
+}
+
+// What the handheld must look like after a sequence of hooks.
+struct Expected {
+  bool registered = false;
+  bool recordKey;
+  bool shortcut;
+  bool settingsRunning;
+  bool driverRunning;
+};
+
+void Apply(Hook hook, Expected* model) {
+  switch (hook) {
+    case kInstallInit:
+      break;
+    case kInstallExit:
+      model->registered = true;
+      model->recordKey = false;
+      break;
+    case kUninstallInit:
+      model->settingsRunning = false;
+      model->driverRunning = false;
+      model->shortcut = false;
+      break;
+    case kUninstallExit:
+      model->registered = false;
+      break;
+  }
+}
+
+void RunOnHandheld(const Handheld& handheld, const std::vector<Hook>& order, bool withArguments) {
+  SCOPED_TRACE(Describe(handheld, order));
+  sim::Reset();
+  g_destroyed.clear();
+  plat::Handle settings = 0;
+  plat::Handle driver = 0;
+  if (handheld.settingsRunning) {
+    settings = StartStandIn("NimbraKB", u"NIMBRAKB_SHEET", kSettingsTitle);
+  }
+  if (handheld.driverRunning) {
+    driver = StartStandIn("Tolvek", u"TOLVEK", kDriverTitle);
+  }
+  if (handheld.recordKey) {
+    sim::RegCreateKeyOnly(plat::RegRoot::LocalMachine, kRecordKey);
+  }
+  if (handheld.shortcut) {
+    sim::AddFile(kShortcut);
+  }
+  sim::RunFor(10);
+
+  Expected model{false, handheld.recordKey, handheld.shortcut, handheld.settingsRunning,
+                 handheld.driverRunning};
+  for (Hook hook : order) {
+    SCOPED_TRACE(kHookNames[hook]);
+    EXPECT_EQ(Call(hook, withArguments), 0);
+    sim::RunFor(10);
+    Apply(hook, &model);
+
+    std::size_t driverRegistrations = 0;
+    for (const sim::AppAtEvent& registration : sim::AppAtEventRegistrations()) {
+      ASSERT_EQ(registration.program, kDriverProgram);
+      EXPECT_EQ(registration.event, plat::NOTIFY_EVENT_WAKEUP);
+      ++driverRegistrations;
+    }
+    EXPECT_EQ(driverRegistrations != 0, model.registered);
+    EXPECT_EQ(sim::RegKeyExists(plat::RegRoot::LocalMachine, kRecordKey), model.recordKey);
+    EXPECT_EQ(sim::FileExists(kShortcut), model.shortcut);
+    if (settings != 0) {
+      EXPECT_EQ(sim::ProgramEnded(settings), !model.settingsRunning);
+    }
+    if (driver != 0) {
+      EXPECT_EQ(sim::ProgramEnded(driver), !model.driverRunning);
+    }
+  }
+
+  // The settings program is always ended before the driver.
+  std::vector<std::u16string> expectedOrder;
+  if (handheld.settingsRunning) {
+    expectedOrder.push_back(kSettingsTitle);
+  }
+  if (handheld.driverRunning) {
+    expectedOrder.push_back(kDriverTitle);
+  }
+  const bool removed = std::find(order.begin(), order.end(), kUninstallInit) != order.end();
+  EXPECT_EQ(g_destroyed, removed ? expectedOrder : std::vector<std::u16string>{});
+  EXPECT_TRUE(sim::Errors().empty());
+}
+
+TEST(KellinTest, ExportsTheFourHooksByName) {
+  const KellinExports& hooks = Hooks();
+  EXPECT_NE(hooks.installInit, nullptr);
+  EXPECT_NE(hooks.installExit, nullptr);
+  EXPECT_NE(hooks.uninstallInit, nullptr);
+  EXPECT_NE(hooks.uninstallExit, nullptr);
+}
+
+// Every order of the four hooks on all sixteen handhelds.
+TEST(KellinTest, EveryOrderOnEveryHandheld) {
+  for (int world = 0; world < 16; ++world) {
+    const Handheld handheld{(world & 1) != 0, (world & 2) != 0, (world & 4) != 0, (world & 8) != 0};
+    std::vector<Hook> order{kInstallInit, kInstallExit, kUninstallInit, kUninstallExit};
+    do {
+      RunOnHandheld(handheld, order, world % 3 == 0);
+    } while (std::next_permutation(order.begin(), order.end()));
+  }
+  sim::Shutdown();
+}
+
+// The installer's own orders, a removal without an installation, and hooks called again.
+TEST(KellinTest, RepeatedAndPartialSequences) {
+  const std::vector<std::vector<Hook>> sequences = {
+      {kInstallInit, kInstallExit},
+      {kUninstallInit, kUninstallExit},
+      {kInstallInit, kInstallExit, kInstallInit, kInstallExit},
+      {kUninstallInit, kUninstallInit, kUninstallExit, kUninstallExit},
+      {kInstallExit, kUninstallExit, kInstallExit},
+      {kUninstallExit, kInstallExit, kInstallExit},
+  };
+  for (const std::vector<Hook>& sequence : sequences) {
+    RunOnHandheld({true, true, true, true}, sequence, true);
+    RunOnHandheld({false, false, false, false}, sequence, false);
+  }
+  sim::Shutdown();
+}
+
+}  // namespace
