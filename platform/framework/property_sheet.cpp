@@ -1,0 +1,57 @@
+#include "platform/framework/property_sheet.h"
+
+#include "platform/framework/win_app.h"
+
+IMPLEMENT_DYNAMIC(CPropertySheet, CWnd)
+
+BEGIN_MESSAGE_MAP(CPropertySheet, CWnd)
+END_MESSAGE_MAP()
+
+CPropertySheet::CPropertySheet(std::uint32_t captionId, CWnd* parent, std::uint32_t selectPage)
+    : m_pParentWnd(parent), m_nStartPage(selectPage) {
+  m_strCaption.LoadString(captionId);
+}
+
+void CPropertySheet::AddPage(CPropertyPage* page) {
+  if (page != nullptr && m_nPages < kMaxPages) {
+    m_pages[m_nPages++] = page;
+  }
+}
+
+std::intptr_t CPropertySheet::DoModal() {
+  plat::PropertyPageDesc pages[kMaxPages] = {};
+  for (int i = 0; i < m_nPages; ++i) {
+    CPropertyPage* page = m_pages[i];
+    pages[i].dialogId = page->m_nIDTemplate;
+    pages[i].caption = page->m_strCaption.IsEmpty() ? nullptr : page->m_strCaption.GetString();
+    pages[i].proc = &CPropertyPage::PageDialogProc;
+    pages[i].param = reinterpret_cast<plat::LParam>(page);
+  }
+  plat::PropertySheetDesc desc{};
+  desc.parent = m_pParentWnd == nullptr ? plat::kNoWindow : m_pParentWnd->m_hWnd;
+  desc.instance = AfxGetInstanceHandle();
+  desc.caption = m_strCaption;
+  desc.startPage = m_nStartPage;
+  desc.pages = pages;
+  desc.pageCount = static_cast<std::uint32_t>(m_nPages);
+  desc.onSheetCreated = &CPropertySheet::OnSheetCreated;
+  desc.context = this;
+  return plat::PropertySheetModal(&desc);
+}
+
+void CPropertySheet::OnSheetCreated(plat::Window sheet, void* context) {
+  auto* self = static_cast<CPropertySheet*>(context);
+  self->SubclassWindow(sheet);
+  self->OnInitDialog();
+}
+
+bool CPropertySheet::OnInitDialog() {
+  return true;
+}
+
+bool CPropertySheet::OnCommand(plat::WParam wParam, plat::LParam lParam) {
+  if (!CWnd::OnCommand(wParam, lParam)) {
+    Default();
+  }
+  return true;
+}

@@ -1,0 +1,3 @@
+#include "platform/framework/trackbar_ctrl.h"
+
+IMPLEMENT_DYNAMIC(CTrackbarCtrl, CWnd)

@@ -1,0 +1,93 @@
+#include "platform/framework/win_app.h"
+
+#include "platform/framework/doc_template.h"
+#include "platform/framework/wnd.h"
+
+IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
+
+BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
+END_MESSAGE_MAP()
+
+namespace {
+CWinApp* g_pApp = nullptr;
+}
+
+CWinApp::CWinApp(const plat::Char* appName) : m_pszAppName(appName) {
+  g_pApp = this;
+}
+
+CWinApp::~CWinApp() {
+  for (int i = 0; i < m_nTemplates; ++i) {
+    delete m_templates[i];
+  }
+  if (g_pApp == this) {
+    g_pApp = nullptr;
+  }
+}
+
+CWinApp* AfxGetApp() {
+  return g_pApp;
+}
+CWnd* AfxGetMainWnd() {
+  return g_pApp == nullptr ? nullptr : g_pApp->m_pMainWnd;
+}
+plat::Instance AfxGetInstanceHandle() {
+  return g_pApp == nullptr ? 0 : g_pApp->m_hInstance;
+}
+
+bool CWinApp::InitInstance() {
+  return true;
+}
+
+int CWinApp::Run() {
+  plat::Message message{};
+  while (plat::GetMessage(&message) != 0) {
+    plat::TranslateMessage(&message);
+    plat::DispatchMessage(&message);
+  }
+  m_nExitCode = static_cast<int>(message.wParam);
+  return ExitInstance();
+}
+
+int CWinApp::ExitInstance() {
+  return m_nExitCode;
+}
+
+void CWinApp::AddDocTemplate(CDocTemplate* docTemplate) {
+  if (docTemplate == nullptr || m_nTemplates == kMaxTemplates) {
+    delete docTemplate;
+    return;
+  }
+  m_templates[m_nTemplates++] = docTemplate;
+}
+
+void CWinApp::ParseCommandLine(CCommandLineInfo& info) {
+  info.m_nShellCommand = CCommandLineInfo::FileNew;
+}
+
+bool CWinApp::ProcessShellCommand(CCommandLineInfo& info) {
+  switch (info.m_nShellCommand) {
+    case CCommandLineInfo::FileNew:
+      return OnFileNew();
+  }
+  return false;
+}
+
+bool CWinApp::OnFileNew() {
+  if (m_nTemplates == 0) {
+    return false;
+  }
+  return m_templates[0]->OpenDocumentFile(nullptr) != nullptr;
+}
+
+int ProgramMain(plat::Instance instance) {
+  CWinApp* app = AfxGetApp();
+  if (app == nullptr) {
+    return 1;
+  }
+  app->m_hInstance = instance;
+  if (!app->InitInstance()) {
+    return app->ExitInstance();
+  }
+  return app->Run();
+}

@@ -1,0 +1,61 @@
+#include "settings/embedded_reader.h"
+
+#include "driver/com_port.h"
+#include "keypath/key_state.h"
+#include "keypath/reader_thread.h"
+
+namespace {
+
+void ShowError(const plat::Char* text) {
+  plat::MessageBox(plat::kNoWindow, text, u"Error", plat::MSGBOX_OK);
+}
+
+// A port that opened but cannot be used is let go of at once: left open, OK would hide a program that reads
+// nothing, and the next attempt to enable the keyboard would find the port taken by ourselves.
+void ReleasePort() {
+  CloseComPort(g_hComPort);
+  g_hComPort = plat::kInvalidHandle;
+}
+
+}  // namespace
+
+bool StartEmbeddedReader(const plat::Char* portName) {
+  g_hComPort = plat::OpenSerialPort(portName);
+  if (g_hComPort == plat::kInvalidHandle) {
+    ShowError(u"Unable to open the port");
+    return false;
+  }
+  if (!ConfigureComPort(plat::kNoWindow)) {
+    ReleasePort();
+    return false;
+  }
+  // Someone typing on the hardware keyboard has no use for the on-screen one.
+  g_bLowerInputPanelPerByte = 1;
+  g_hReaderThread = plat::CreateThread(ReaderThread);
+  if (g_hReaderThread == 0) {
+    ShowError(u"Unable to create the read thread");
+    ReleasePort();
+    return false;
+  }
+  return true;
+}
+
+void StopEmbeddedReader() {
+  plat::EnterLock(&g_csKeyState);
+  g_nPendingChar = 0;
+  g_nSavedLayer = 0;
+  g_nPendingVk = 0;
+  // Closing the port ends the reader's wait on it; only then is the reader ended.
+  if (g_hComPort != plat::kInvalidHandle) {
+    plat::CloseHandle(g_hComPort);
+  }
+  if (g_hReaderThread != 0) {
+    plat::TerminateThread(g_hReaderThread, 1);
+    plat::CloseHandle(g_hReaderThread);
+    // A later stop (the sheet's destruction after a disable) must not reach a closed handle again.
+    g_hReaderThread = 0;
+  }
+  // The output thread takes the invalid port as its signal to end.
+  g_hComPort = plat::kInvalidHandle;
+  plat::LeaveLock(&g_csKeyState);
+}

@@ -1,0 +1,93 @@
+#include "settings/nimbra_kb_app.h"
+
+#include "driver/registry_keys.h"
+#include "keypath/key_state.h"
+#include "platform/framework/doc_template.h"
+#include "platform/framework/wnd.h"
+#include "settings/main_frame.h"
+#include "settings/nimbra_doc.h"
+#include "settings/nimbra_kb_sheet.h"
+#include "settings/nimbra_view.h"
+#include "settings/resource_ids.h"
+
+bool g_bStartEnabled = false;
+bool g_bStartSound = false;
+
+BEGIN_MESSAGE_MAP(CNimbraKBApp, CWinApp)
+END_MESSAGE_MAP()
+
+namespace {
+
+constexpr plat::Char kBootKey[] = u"init";
+constexpr plat::Char kBootValue[] = u"Launch87";
+constexpr plat::Char kBootProgram[] = u"PrTolvek.exe";
+
+// A one-byte flag of an open key; a missing or unreadable value counts as 0.
+bool ReadFlag(plat::RegKey key, const plat::Char* name) {
+  std::uint8_t value = 0;
+  return plat::RegReadByte(key, name, &value) && value != 0;
+}
+
+}  // namespace
+
+CNimbraKBApp::CNimbraKBApp() : CWinApp(nullptr) {
+  // The key-state lock outlives every enable and disable of the embedded reader.
+  InitKeyState();
+
+  // Boot entry: written only where the system keeps boot entries.
+  plat::RegKey key = 0;
+  if (plat::RegOpenKey(plat::RegRoot::LocalMachine, kBootKey, &key)) {
+    plat::RegWriteValue(key, kBootValue, plat::REG_TYPE_SZ, kBootProgram, sizeof(kBootProgram));
+    plat::RegCloseKey(key);
+  }
+
+  // Start-up settings, for the Settings page.
+  if (plat::RegOpenKey(plat::RegRoot::CurrentUser, REGKEY_SETTINGS, &key)) {
+    g_bStartEnabled = ReadFlag(key, REGVAL_ENABLED);
+    g_bStartSound = ReadFlag(key, REGVAL_SOUND);
+    plat::RegCloseKey(key);
+  }
+
+  // Handover: the driver's watcher polls the flag every 550 ms and lets go of the port when it sees it
+  // raised; the wait gives it that time before the Settings page may open the port.
+  if (plat::RegOpenKey(plat::RegRoot::CurrentUser, REGKEY_HANDOVER, &key)) {
+    const std::uint8_t raised = 1;
+    plat::RegWriteValue(key, REGVAL_HANDOVER, plat::REG_TYPE_BINARY, &raised, 1);
+    plat::RegCloseKey(key);
+    plat::Sleep(1000);
+  } else if (plat::RegCreateKey(plat::RegRoot::CurrentUser, REGKEY_HANDOVER, &key)) {
+    // No driver has ever watched the flag, so none holds the port: no need to wait.
+    plat::RegCloseKey(key);
+  }
+}
+
+bool CNimbraKBApp::StartCompanionProgram() {
+  m_hWriteEvent = plat::CreateNamedEvent(u"WriteEvent", true, true);
+  plat::ShellExecute(u"open", u"\\Windows\\Dravone.exe", nullptr, nullptr, plat::SHOW_HIDE);
+  return true;
+}
+
+bool CNimbraKBApp::InitInstance() {
+  StartCompanionProgram();
+  SetRegistryKey(u"Local AppWizard-Generated Applications");
+  AddDocTemplate(new (std::nothrow) CSingleDocTemplate(
+      IDR_MAINFRAME, RUNTIME_CLASS(CNimbraDoc), RUNTIME_CLASS(CMainFrame), RUNTIME_CLASS(CNimbraView)));
+  CCommandLineInfo commandLine;
+  ParseCommandLine(commandLine);
+  if (!ProcessShellCommand(commandLine)) {
+    return false;
+  }
+
+  auto* sheet = new (std::nothrow) CNimbraKBSheet(IDS_PRODUCT_NAME, nullptr, 0);
+  if (sheet != nullptr) {
+    // Stays here while the sheet exists, shown or hidden.
+    sheet->DoModal();
+  }
+  if (m_pMainWnd != nullptr) {
+    m_pMainWnd->ShowWindow(plat::SHOW_SHOW);
+    m_pMainWnd->UpdateWindow();
+  }
+  delete sheet;
+  // The sheet's destruction has posted the quit message: the message loop ends at once.
+  return true;
+}

@@ -1,0 +1,26 @@
+// CNimbraKBApp: the settings program's application object. Constructing it takes the keyboard over from
+// the driver; its instance initialisation starts the companion program and runs the property sheet.
+#pragma once
+
+#include "platform/framework/win_app.h"
+#include "platform/platform.h"
+
+// The stored keyboard and click settings as found when the program started; the Settings page starts
+// from them.
+extern bool g_bStartEnabled;
+extern bool g_bStartSound;
+
+class CNimbraKBApp : public CWinApp {
+ public:
+  CNimbraKBApp();
+  ~CNimbraKBApp() override = default;
+
+  bool InitInstance() override;
+  // Sets "WriteEvent" and starts the companion program hidden; always true.
+  virtual bool StartCompanionProgram();
+
+ private:
+  plat::Handle m_hWriteEvent = 0;  // held until the program ends
+
+  DECLARE_MESSAGE_MAP()
+};

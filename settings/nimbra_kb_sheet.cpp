@@ -1,0 +1,122 @@
+#include "settings/nimbra_kb_sheet.h"
+
+#include <new>
+
+#include "driver/com_port.h"
+#include "driver/joystick.h"
+#include "keypath/key_state.h"
+#include "platform/framework/win_app.h"
+#include "settings/embedded_reader.h"
+#include "settings/resource_ids.h"
+
+IMPLEMENT_DYNAMIC(CNimbraKBSheet, CPropertySheet)
+
+BEGIN_MESSAGE_MAP(CNimbraKBSheet, CPropertySheet)
+ON_WM_TIMER()
+ON_WM_CLOSE()
+ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+namespace {
+
+// An empty strip of flat buttons along the top of the sheet.
+constexpr std::uint32_t kCommandBarControlStyle = 0x800;
+constexpr std::uint32_t kCommandBarWindowStyle = 0x50002000;
+
+void ShowMainWindow(int showCommand) {
+  if (CWnd* main = AfxGetMainWnd()) {
+    main->ShowWindow(showCommand);
+  }
+}
+
+}  // namespace
+
+CNimbraKBSheet::CNimbraKBSheet(std::uint32_t captionId, CWnd* parent, std::uint32_t selectPage)
+    : CPropertySheet(captionId, parent, selectPage) {
+  AddPage(&m_pageConfig);
+  AddPage(&m_pageAbout);
+}
+
+CNimbraKBSheet::~CNimbraKBSheet() {
+  delete m_pCommandBar;
+}
+
+void CNimbraKBSheet::CreateCommandBar() {
+  m_pCommandBar = new (std::nothrow) CCommandBar;
+  if (m_pCommandBar != nullptr) {
+    m_pCommandBar->CreateEx(this, kCommandBarControlStyle, kCommandBarWindowStyle, plat::COMMANDBAR_ID);
+  }
+}
+
+bool CNimbraKBSheet::OnInitDialog() {
+  const bool result = CPropertySheet::OnInitDialog();
+  CreateCommandBar();
+  return result;
+}
+
+plat::LResult CNimbraKBSheet::WindowProc(std::uint32_t message, plat::WParam wParam, plat::LParam lParam) {
+  if (message == plat::MSG_DESTROY) {
+    // The output thread goes first and only under the lock, so that it never stops inside a locked section.
+    if (g_hOutputThread != 0) {
+      plat::EnterLock(&g_csKeyState);
+      plat::TerminateThread(g_hOutputThread, 2);
+      plat::LeaveLock(&g_csKeyState);
+    }
+    StopEmbeddedReader();
+    plat::PostQuitMessage(0);
+  } else if (message == WM_RECONFIGURE) {
+    LockJoystick(0);
+    PulseRts(m_hWnd);
+  }
+  return CPropertySheet::WindowProc(message, wParam, lParam);
+}
+
+bool CNimbraKBSheet::OnCommand(plat::WParam wParam, plat::LParam lParam) {
+  if (LowWord(wParam) == plat::ID_OK && g_hComPort != plat::kInvalidHandle) {
+    // The embedded reader runs: keep typing for the user in the background instead of ending.
+    delete m_pCommandBar;
+    m_pCommandBar = nullptr;
+    if (const plat::Window active = plat::GetActiveWindow(); active != plat::kNoWindow) {
+      plat::ShowWindow(active, plat::SHOW_HIDE);
+    }
+    ShowWindow(plat::SHOW_HIDE);
+    ShowMainWindow(plat::SHOW_HIDE);
+    m_nReappearTimer = SetTimer(kReappearTimer, kReappearPeriodMs);
+    return true;
+  }
+  if (CWnd* main = AfxGetMainWnd()) {
+    main->PostMessage(plat::MSG_CLOSE);
+  }
+  return CPropertySheet::OnCommand(wParam, lParam);
+}
+
+void CNimbraKBSheet::OnTimer(std::uintptr_t id) {
+  if (id == kReappearTimer) {
+    plat::Char title[CString::kCapacity] = {};
+    if (const plat::Window foreground = plat::GetForegroundWindow(); foreground != plat::kNoWindow) {
+      plat::GetWindowText(foreground, title, CString::kCapacity);
+    }
+    CString productName;
+    productName.LoadString(IDS_PRODUCT_NAME);
+    if (!productName.IsEmpty() && productName == title) {
+      CreateCommandBar();
+      ShowWindow(plat::SHOW_SHOW);
+      ShowMainWindow(plat::SHOW_SHOW);
+      KillTimer(kReappearTimer);
+      m_nReappearTimer = 0;
+    }
+  }
+  CPropertySheet::OnTimer(id);
+}
+
+void CNimbraKBSheet::OnClose() {
+  CPropertySheet::OnClose();
+}
+
+void CNimbraKBSheet::OnDestroy() {
+  CPropertySheet::OnDestroy();
+  if (m_nReappearTimer != 0) {
+    KillTimer(m_nReappearTimer);
+    m_nReappearTimer = 0;
+  }
+}

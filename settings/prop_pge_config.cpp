@@ -1,0 +1,190 @@
+#include "settings/prop_pge_config.h"
+
+#include <initializer_list>
+#include <utility>
+
+#include "driver/joystick.h"
+#include "driver/registry_keys.h"
+#include "keypath/key_state.h"
+#include "keypath/output_thread.h"
+#include "settings/embedded_reader.h"
+#include "settings/nimbra_kb_app.h"
+#include "settings/resource_ids.h"
+
+bool g_bKeyboardEnabled = false;
+
+IMPLEMENT_DYNCREATE(CPropPgeConfig, CPropertyPage)
+
+BEGIN_MESSAGE_MAP(CPropPgeConfig, CPropertyPage)
+ON_BN_CLICKED(IDC_ENABLE_KEYBOARD, OnEnableKeyboard)
+ON_BN_CLICKED(IDC_ENABLE_SOUND, OnEnableSound)
+ON_EN_CHANGE(IDC_TEST_BOX, OnChangeTestBox)
+ON_WM_TIMER()
+ON_WM_CLOSE()
+END_MESSAGE_MAP()
+
+namespace {
+
+constexpr int kFastest = 100;  // ms, the trackbar's left end; RegREPReat stores the interval minus this
+constexpr int kSlowest = 300;
+constexpr int kPageSize = 20;
+constexpr int kDefaultInterval = 150;
+constexpr std::uint32_t kDefaultDelay = 250;
+// Stored on disabling, so that the driver's next start repeats every 150 ms.
+constexpr std::uint8_t kRepeatStoredOnDisable = 50;
+
+// Writes one-byte values into the settings key; `create` makes the key when it does not exist.
+void StoreBytes(bool create, std::initializer_list<std::pair<const plat::Char*, std::uint8_t>> values) {
+  plat::RegKey key = 0;
+  const bool opened = create ? plat::RegCreateKey(plat::RegRoot::CurrentUser, REGKEY_SETTINGS, &key)
+                             : plat::RegOpenKey(plat::RegRoot::CurrentUser, REGKEY_SETTINGS, &key);
+  if (!opened) {
+    return;
+  }
+  for (const auto& [name, value] : values) {
+    plat::RegWriteValue(key, name, plat::REG_TYPE_BINARY, &value, 1);
+  }
+  plat::RegCloseKey(key);
+}
+
+int StoredRepeatInterval() {
+  plat::RegKey key = 0;
+  if (!plat::RegOpenKey(plat::RegRoot::CurrentUser, REGKEY_SETTINGS, &key)) {
+    return kDefaultInterval;
+  }
+  std::uint8_t stored = 0;
+  const bool read = plat::RegReadByte(key, REGVAL_REPEAT, &stored);
+  plat::RegCloseKey(key);
+  return read ? stored + kFastest : kDefaultInterval;
+}
+
+}  // namespace
+
+CPropPgeConfig::CPropPgeConfig() : CPropertyPage(IDD_SETTINGS) {}
+
+void CPropPgeConfig::DoDataExchange(CDataExchange* dx) {
+  CPropertyPage::DoDataExchange(dx);
+  DDX_Control(dx, IDC_REPEAT_RATE, m_ctlRepeatRate);
+}
+
+bool CPropPgeConfig::OnInitDialog() {
+  CPropertyPage::OnInitDialog();
+  m_nRepeatInterval = StoredRepeatInterval();
+  if (g_bStartEnabled) {
+    // The keyboard starts a second later, through both check-box handlers: by then the driver has let go.
+    SetTimer(kStartTimer, kStartDelayMs);
+  }
+  g_nRepeatDelay = kDefaultDelay;
+  g_nRepeatInterval = static_cast<std::uint32_t>(m_nRepeatInterval);
+
+  m_ctlRepeatRate.SetRange(kFastest, kSlowest, true);
+  m_ctlRepeatRate.SetPos(m_nRepeatInterval);
+  m_ctlRepeatRate.SetPageSize(kPageSize);
+  if (g_bStartEnabled) {
+    CheckDlgButton(IDC_ENABLE_KEYBOARD, plat::CHECK_SET);
+    if (g_bStartSound) {
+      CheckDlgButton(IDC_ENABLE_SOUND, plat::CHECK_SET);
+    }
+  } else {
+    EnableSettingControls(false);
+  }
+  ShowRepeatInterval();
+  return true;
+}
+
+void CPropPgeConfig::EnableSettingControls(bool enable) const {
+  plat::EnableWindow(GetDlgItem(IDC_REPEAT_RATE), enable);
+  plat::EnableWindow(GetDlgItem(IDC_ENABLE_SOUND), enable);
+}
+
+void CPropPgeConfig::ShowRepeatInterval() const {
+  CString text;
+  text.Format(u"%d", m_nRepeatInterval);
+  SetDlgItemText(IDC_REPEAT_LABEL, text);
+}
+
+void CPropPgeConfig::OnEnableKeyboard() {
+  if (IsDlgButtonChecked(IDC_ENABLE_KEYBOARD) == plat::CHECK_SET) {
+    EnableKeyboard();
+  } else {
+    DisableKeyboard();
+  }
+}
+
+void CPropPgeConfig::EnableKeyboard() {
+  if (g_hComPort != plat::kInvalidHandle) {
+    // Already running: the start timer found the box that the user had set again in the first second.
+    // Opening the port a second time would fail and lose the running reader's port.
+    return;
+  }
+  g_bKeyboardEnabled = true;
+  plat::EnableHardwareKeyboard(1);
+  StoreBytes(true, {{REGVAL_ENABLED, 1}});
+  if (StartEmbeddedReader(u"COM1:")) {
+    g_hOutputThread = plat::CreateThread(OutputThread);
+    LockJoystick(0);
+    m_nPollTimer = SetTimer(kPollTimer, kPollPeriodMs);
+    EnableSettingControls(true);
+    return;
+  }
+  // StartEmbeddedReader has told the user why.
+  CheckDlgButton(IDC_ENABLE_KEYBOARD, plat::CHECK_CLEAR);
+  CheckDlgButton(IDC_ENABLE_SOUND, plat::CHECK_CLEAR);
+  EnableSettingControls(false);
+  g_bKeyboardEnabled = false;
+  StoreBytes(false, {{REGVAL_ENABLED, 0}});
+}
+
+void CPropPgeConfig::DisableKeyboard() {
+  g_bKeyboardEnabled = false;
+  LockJoystick(1);
+  CheckDlgButton(IDC_ENABLE_SOUND, plat::CHECK_CLEAR);
+  EnableSettingControls(false);
+  StopEmbeddedReader();
+  SetDlgItemText(IDC_TEST_BOX, u"");
+  if (m_nPollTimer != 0) {
+    KillTimer(m_nPollTimer);
+  }
+  // Ended only under the lock, so that it never stops inside a locked section of its own.
+  if (g_hOutputThread != 0) {
+    plat::EnterLock(&g_csKeyState);
+    plat::TerminateThread(g_hOutputThread, 2);
+    plat::LeaveLock(&g_csKeyState);
+    plat::CloseHandle(g_hOutputThread);
+    // A later stop (the sheet's destruction) must not reach a closed handle again.
+    g_hOutputThread = 0;
+  }
+  g_bSoundOn = 0;
+  StoreBytes(false, {{REGVAL_ENABLED, 0}, {REGVAL_REPEAT, kRepeatStoredOnDisable}});
+}
+
+void CPropPgeConfig::OnEnableSound() {
+  const std::uint8_t setting = IsDlgButtonChecked(IDC_ENABLE_SOUND) == plat::CHECK_SET ? 1 : 0;
+  StoreBytes(false, {{REGVAL_SOUND, setting}});
+  g_bSoundOn = setting;
+}
+
+void CPropPgeConfig::OnChangeTestBox() {
+  // The test box only receives what the user types.
+}
+
+void CPropPgeConfig::OnTimer(std::uintptr_t id) {
+  if (id == kStartTimer) {
+    OnEnableKeyboard();
+    OnEnableSound();
+    KillTimer(kStartTimer);
+  } else if (id == kPollTimer) {
+    const int position = m_ctlRepeatRate.GetPos();
+    if (position != m_nRepeatInterval) {
+      m_nRepeatInterval = position;
+      g_nRepeatInterval = static_cast<std::uint32_t>(position);
+      ShowRepeatInterval();
+      StoreBytes(false, {{REGVAL_REPEAT, static_cast<std::uint8_t>(position - kFastest)}});
+    }
+  }
+  CPropertyPage::OnTimer(id);
+}
+
+void CPropPgeConfig::OnClose() {
+  CPropertyPage::OnClose();
+}

@@ -1,0 +1,48 @@
+// CPropPgeConfig: the Settings page. It switches the keyboard and the key click on and off and sets the
+// repeat interval; each choice is stored at once for the driver's next start and applied at once to the
+// program's own embedded reader.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/framework/property_page.h"
+#include "platform/framework/trackbar_ctrl.h"
+
+// Whether the page has the keyboard enabled now; the click box and the trackbar are usable exactly then.
+extern bool g_bKeyboardEnabled;
+
+class CPropPgeConfig : public CPropertyPage {
+  DECLARE_DYNCREATE(CPropPgeConfig)
+
+ public:
+  CPropPgeConfig();
+  ~CPropPgeConfig() override = default;
+
+  static constexpr std::uintptr_t kStartTimer = 7;  // once, a second after the page opened
+  static constexpr std::uint32_t kStartDelayMs = 1000;
+  static constexpr std::uintptr_t kPollTimer = 10;  // follows the trackbar while the keyboard is enabled
+  static constexpr std::uint32_t kPollPeriodMs = 200;
+
+  CTrackbarCtrl m_ctlRepeatRate;
+  int m_nRepeatInterval = 0;  // milliseconds, as last taken from the registry or the trackbar
+
+ protected:
+  void DoDataExchange(CDataExchange* dx) override;
+  bool OnInitDialog() override;
+
+  void OnEnableKeyboard();
+  void OnEnableSound();
+  void OnChangeTestBox();
+  void OnTimer(std::uintptr_t id);
+  void OnClose();
+
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  void EnableKeyboard();
+  void DisableKeyboard();
+  void EnableSettingControls(bool enable) const;
+  void ShowRepeatInterval() const;
+
+  std::uintptr_t m_nPollTimer = 0;  // 0 until the poll timer was first started
+};
