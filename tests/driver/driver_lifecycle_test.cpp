@@ -6,6 +6,7 @@
 #include "driver/handover_watch.h"
 #include "keypath/key_state.h"
 #include "tests/driver/driver_test_support.h"
+#include "tests/driver/sim_optional.h"
 
 namespace {
 
@@ -215,6 +216,7 @@ TEST_P(EndTest, EndsEveryWorkerAndTheProgramWhileAKeyRepeats) {
   }
   EXPECT_EQ(TypingBetween(endedAt + 1, sim::Now() + 1), "");
   EXPECT_EQ(KeyStateProblems(), "");
+  EXPECT_EQ(ThreadsEndedWithoutTheLock({g_hWatchThread, g_hOutputThread, g_hReaderThread}), "");
   EXPECT_TRUE(sim::Errors().empty()) << ::testing::PrintToString(sim::Errors());
 }
 
@@ -261,6 +263,9 @@ TEST_P(AboutTest, ShowsTheAboutDialogUntilOk) {
   const plat::Window dialog = sim::FindAnyWindow(nullptr, &title);
   ASSERT_NE(dialog, plat::kNoWindow);
   EXPECT_EQ(sim::WindowProgram(dialog), "Tolvek");
+  if (&sim::ShellDialogFlags != nullptr) {
+    EXPECT_EQ(sim::ShellDialogFlags(dialog), 13u) << "Done button, full screen, input panel lowered";
+  }
 
   // The keyboard goes on typing while the dialog is up: only the main thread is held by it.
   sim::FeedBytes(kPort, sim::Now() + 10, {kMakeA});

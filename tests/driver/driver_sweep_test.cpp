@@ -6,6 +6,7 @@
 #include "driver/handover_watch.h"
 #include "keypath/key_state.h"
 #include "tests/driver/driver_test_support.h"
+#include "tests/driver/sim_optional.h"
 
 namespace {
 
@@ -26,7 +27,8 @@ void FeedRandomTyping(std::mt19937_64& rng, std::uint32_t untilMs) {
 }
 
 std::string Failures() {
-  std::string text = KeyStateProblems();
+  std::string text =
+      KeyStateProblems() + ThreadsEndedWithoutTheLock({g_hWatchThread, g_hOutputThread, g_hReaderThread});
   for (const std::string& error : sim::Errors()) {
     text += error + "; ";
   }

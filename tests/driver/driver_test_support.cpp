@@ -1,5 +1,8 @@
 #include "tests/driver/driver_test_support.h"
 
+#include "tests/driver/sim_optional.h"
+
+#include <algorithm>
 #include <cctype>
 #include <string_view>
 
@@ -96,4 +99,19 @@ std::string CaseName(const char* description) {
     name += std::isalnum(static_cast<unsigned char>(*p)) != 0 ? *p : '_';
   }
   return name;
+}
+
+std::string ThreadsEndedWithoutTheLock(const std::vector<plat::Handle>& threads) {
+  if (&sim::ThreadEndsFromOutside == nullptr) {
+    return "";
+  }
+  std::string problems;
+  for (const sim::ThreadEndFromOutside& end : sim::ThreadEndsFromOutside()) {
+    const bool ours = std::find(threads.begin(), threads.end(), end.thread) != threads.end();
+    if (ours && !end.alreadyEnded && !end.enderHeldALock) {
+      problems += "thread " + std::to_string(end.thread) + " ended at " + std::to_string(end.atMs) +
+                  " ms by a thread that held no lock; ";
+    }
+  }
+  return problems;
 }

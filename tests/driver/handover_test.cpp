@@ -4,6 +4,7 @@
 #include "driver/handover_watch.h"
 #include "keypath/key_state.h"
 #include "tests/driver/driver_test_support.h"
+#include "tests/driver/sim_optional.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ TEST_P(HandoverTest, ReleasesTheKeyboardWithinTwoPollPeriodsAndStaysReleased) {
   ASSERT_TRUE(sim::ThreadExitCode(g_hReaderThread, &code));
   EXPECT_TRUE(code == 2u || code == 0u) << code;
   EXPECT_EQ(KeyStateProblems(), "");
+  EXPECT_EQ(ThreadsEndedWithoutTheLock({g_hOutputThread, g_hReaderThread}), "");
   EXPECT_TRUE(sim::Errors().empty()) << ::testing::PrintToString(sim::Errors());
 
   // Released: the process and its window stay, nothing more is typed, the flag stays raised, and the port
