@@ -1,0 +1,239 @@
+// The key decoder: modifier layers, the pending action, and the chords that are sent at once.
+#include "keypath/key_decoder.h"
+
+#include "keypath/key_injection.h"
+#include "keypath/key_map.h"
+#include "keypath/key_state.h"
+
+namespace {
+
+bool IsBreak(std::uint8_t b) { return (b & SCAN_BREAK) != 0; }
+
+bool IsArrowMake(std::uint8_t b) { return b == SCAN_UP || b == SCAN_LEFT || b == SCAN_RIGHT || b == SCAN_DOWN; }
+
+// Plain and shifted swap; the other layers are not about case and stay.
+void FlipLayer() {
+  if (g_nLayer == LAYER_PLAIN) {
+    g_nLayer = LAYER_SHIFT;
+  } else if (g_nLayer == LAYER_SHIFT) {
+    g_nLayer = LAYER_PLAIN;
+  }
+}
+
+void ClearPendingAction() {
+  g_nPendingChar = 0;
+  g_bVkMode = 0;
+  g_nPendingVk2 = 0;
+  g_nPendingVk = 0;
+  g_nPendingMake = 0;
+}
+
+// A release of one key must not wipe the action of another key pressed meanwhile (typing with rollover):
+// only a make, or the release of the very key whose action is pending, clears it.
+bool ByteClearsPendingAction(std::uint8_t b) {
+  if (!IsBreak(b) || g_nPendingChar == 0) return true;
+  return g_nPendingMake == static_cast<std::uint32_t>(b & 0x7F);
+}
+
+void EndOneShotFn() {
+  if (g_nLayer != LAYER_FNLOCK) g_nLayer = g_nSavedLayer;
+  g_bFnLatched = 0;
+}
+
+void Click() {
+  if (g_bSoundOn == 1) plat::PlaySystemSound(plat::SOUND_KEY_CLICK);
+}
+
+void Feedback() {
+  plat::PulseEvent(g_hBacklightEvent);
+  Click();
+}
+
+void KeyDown(std::uint32_t vk) { plat::InjectKeyEvent(static_cast<std::uint8_t>(vk), 0, plat::KEYEVENT_DOWN, 0); }
+void KeyUp(std::uint32_t vk) { plat::InjectKeyEvent(static_cast<std::uint8_t>(vk), 0, plat::KEYEVENT_UP, 0); }
+
+// Shift held with an arrow: sent here at once, never repeated. Up and down go through PostArrowKey and stay
+// noted in g_nPendingVk (the output thread leaves them alone while Shift is down); left and right are
+// injected inside a Shift press.
+void SendShiftedArrow(std::uint8_t b) {
+  if (b == SCAN_UP || b == SCAN_DOWN) {
+    g_nPendingVk = (b == SCAN_UP) ? VK_UP : VK_DOWN;
+    PostArrowKey(g_nPendingVk, g_bShiftDown);
+  } else {
+    std::uint32_t arrow = (b == SCAN_LEFT) ? VK_LEFT : VK_RIGHT;
+    KeyDown(VK_SHIFT);
+    KeyDown(arrow);
+    KeyUp(arrow);
+    KeyUp(VK_SHIFT);
+  }
+  g_bShiftArmed = 0;
+  g_bShiftApplied = 0;
+  Feedback();
+}
+
+void MakeCharacterPending(const KeyMapEntry& row, std::uint8_t b) {
+  g_nPendingChar = row.wCode;
+  g_nPendingMake = b;
+  ++g_nMakeCount;
+}
+
+void MakeVkActionPending(const KeyMapEntry& row, std::uint8_t b) {
+  g_nPendingVk = row.wCode;
+  g_nPendingVk2 = row.bCompanionVk;
+  g_bVkMode = 1;
+  g_nPendingChar = 255;
+  g_nPendingMake = b;
+  ++g_nMakeCount;
+}
+
+void DecodeCharacterMake(const KeyMapEntry& row, std::uint8_t b) {
+  g_bShiftAlone = 0;
+  if (g_bShiftApplied == 1) {
+    FlipLayer();
+    g_bShiftApplied = 0;
+  }
+  if (g_bFnLatched == 1) {
+    if (b == SCAN_BACKSPACE || b == SCAN_ENTER) {
+      Click();
+      if (b == SCAN_BACKSPACE) {
+        PostForwardDelete();
+      } else {
+        PostTabKey();
+      }
+      EndOneShotFn();
+      g_bFnDown = 0;
+      return;
+    }
+    EndOneShotFn();
+  }
+  if (g_bCtrlLayer == 1) {
+    g_bCtrlLayer = 0;
+    g_nLayer = g_nSavedLayer;
+  }
+  MakeCharacterPending(row, b);
+}
+
+void DecodeVkMake(const KeyMapEntry& row, std::uint8_t b) {
+  // A virtual-key key ends a one-shot Ctrl but leaves one-shot Fn and Shift waiting for a character.
+  if (g_bCtrlLayer == 1) {
+    g_bCtrlLayer = 0;
+    g_nLayer = LAYER_PLAIN;
+  }
+  MakeVkActionPending(row, b);
+}
+
+void DecodeModifier(std::uint8_t scan) {
+  switch (scan) {
+    case SCAN_SHIFT:
+      g_bShiftDown = 1;
+      g_bShiftAlone = 1;
+      g_bShiftArmed = 1;
+      g_bShiftApplied = 1;
+      break;
+    case SCAN_SHIFT | SCAN_BREAK:
+      g_bShiftDown = 0;
+      g_bShiftAlone = 0;
+      break;
+    case SCAN_CAPS:
+      if (g_bCtrlLayer == 1) break;
+      if (g_nLayer == LAYER_SHIFT) {
+        g_nLayer = LAYER_PLAIN;
+      } else if (g_nLayer != LAYER_FNLOCK) {
+        g_nLayer = LAYER_SHIFT;
+      }
+      break;
+    case SCAN_FN:
+      if (g_bCtrlLayer == 1) break;
+      if (g_bFnLatched == 0 && g_nLayer != LAYER_FNLOCK) g_nSavedLayer = g_nLayer;
+      g_bFnDown = 1;
+      g_bFnLatched = 1;
+      if (g_nLayer != LAYER_FNLOCK) g_nLayer = LAYER_FN;
+      break;
+    case SCAN_FN | SCAN_BREAK:
+      g_bFnDown = 0;
+      break;
+    case SCAN_CTRL:
+      if (g_nLayer == LAYER_FNLOCK) break;
+      if (g_nLayer == LAYER_CTRL) {
+        g_nLayer = g_nSavedLayer;
+      } else {
+        g_nSavedLayer = g_nLayer;
+        g_bCtrlLayer = 1;
+        g_nLayer = LAYER_CTRL;
+      }
+      break;
+    default:  // the other breaks of modifiers and application keys
+      break;
+  }
+}
+
+void DecodeAnyLayerRow(const KeyMapEntry& row, std::uint8_t b) {
+  if (!IsBreak(b)) {
+    if (g_bFnLatched == 1 && b == SCAN_CAPS) {
+      g_nLayer = (g_nLayer != LAYER_FNLOCK) ? LAYER_FNLOCK : g_nSavedLayer;
+      g_bFnLatched = 0;
+      return;
+    }
+    if (g_bFnLatched == 1 && b == SCAN_CTRL) {
+      TapStartButton();
+      plat::PulseEvent(g_hBacklightEvent);
+      g_nLayer = LAYER_PLAIN;
+      g_bFnLatched = 0;
+      return;
+    }
+    if (row.wOutCode >= OUT_APP1 && row.wOutCode <= OUT_APP4) {
+      std::uint32_t button = VK_APP1 + (row.wOutCode - OUT_APP1);  // application button 1 to 4
+      KeyDown(VK_LWIN);
+      KeyDown(button);
+      KeyUp(VK_LWIN);
+      KeyUp(button);
+      Feedback();
+      return;
+    }
+  }
+  DecodeModifier(row.bScan);
+}
+
+}  // namespace
+
+void DecodeKeyByte(std::uint8_t b) {
+  // A one-shot Shift applies to the next make that is not an arrow (arrows with Shift are handled below).
+  if (g_bShiftArmed == 1 && !IsBreak(b) && !IsArrowMake(b)) {
+    if (b == SCAN_SHIFT) {
+      // Shift pressed again before any other key: the one-shot is cancelled, Shift is simply down.
+      g_bShiftArmed = 0;
+      g_bShiftDown = 1;
+      g_bShiftAlone = 1;
+      g_bShiftApplied = 0;
+      return;
+    }
+    FlipLayer();
+    g_bShiftArmed = 0;
+  }
+
+  if (ByteClearsPendingAction(b)) ClearPendingAction();
+
+  if (g_bShiftDown == 1 && IsArrowMake(b)) {
+    SendShiftedArrow(b);
+    return;
+  }
+
+  const KeyMapEntry* row = LookupKeyMap(b, g_nLayer);
+  if (row == nullptr && g_nLayer == LAYER_CTRL) {
+    // Keys without a Ctrl meaning type from the layer under the Ctrl; the one-shot Ctrl stays active.
+    g_nLayer = g_nSavedLayer;
+    row = LookupKeyMap(b, g_nLayer);
+  }
+  if (row == nullptr) return;
+
+  if (row->bMatchLayer == 1) {
+    if (IsBreak(b)) return;
+    if (row->wOutCode < OUT_FIRST_VK) {
+      DecodeCharacterMake(*row, b);
+    } else {
+      DecodeVkMake(*row, b);
+    }
+    return;
+  }
+  DecodeAnyLayerRow(*row, b);
+}

@@ -1,0 +1,64 @@
+// The shared key state with its start values.
+#include "keypath/key_state.h"
+
+#include "keypath/key_map.h"
+
+std::uint32_t g_nPendingChar = 0;
+std::uint32_t g_bVkMode = 0;
+std::uint32_t g_nPendingVk = 0;
+std::uint32_t g_nPendingVk2 = 0;
+std::uint32_t g_nPendingMake = 0;
+std::uint32_t g_nMakeCount = 0;
+
+std::uint32_t g_nLayer = LAYER_PLAIN;
+std::uint32_t g_nSavedLayer = LAYER_PLAIN;
+std::uint32_t g_bFnLatched = 0;
+std::uint32_t g_bFnDown = 0;
+std::uint32_t g_bShiftDown = 0;
+std::uint32_t g_bShiftAlone = 0;
+std::uint32_t g_bShiftArmed = 0;
+std::uint32_t g_bShiftApplied = 0;
+std::uint32_t g_bCtrlLayer = 0;
+
+plat::Lock g_csKeyState;
+
+std::atomic<std::uint32_t> g_bSoundOn{0};
+std::atomic<std::uint32_t> g_nRepeatInterval{0};
+std::atomic<std::uint32_t> g_nRepeatDelay{0};
+std::atomic<plat::Handle> g_hBacklightEvent{0};
+std::atomic<plat::Handle> g_hComPort{plat::kInvalidHandle};
+std::atomic<std::uint32_t> g_bLowerInputPanelPerByte{0};
+
+std::uint32_t g_nKeyStateFlags = 1;
+
+plat::Handle g_hReaderThread = 0;
+plat::Handle g_hOutputThread = 0;
+
+void InitKeyState() { plat::InitLock(&g_csKeyState); }
+
+void ResetKeyState() {
+  g_nPendingChar = 0;
+  g_bVkMode = 0;
+  g_nPendingVk = 0;
+  g_nPendingVk2 = 0;
+  g_nPendingMake = 0;
+  g_nMakeCount = 0;
+  g_nLayer = LAYER_PLAIN;
+  g_nSavedLayer = LAYER_PLAIN;
+  g_bFnLatched = 0;
+  g_bFnDown = 0;
+  g_bShiftDown = 0;
+  g_bShiftAlone = 0;
+  g_bShiftArmed = 0;
+  g_bShiftApplied = 0;
+  g_bCtrlLayer = 0;
+  g_bSoundOn = 0;
+  g_nRepeatInterval = 0;
+  g_nRepeatDelay = 0;
+  g_hBacklightEvent = 0;
+  g_hComPort = plat::kInvalidHandle;
+  g_bLowerInputPanelPerByte = 0;
+  g_nKeyStateFlags = 1;
+  g_hReaderThread = 0;
+  g_hOutputThread = 0;
+}

@@ -1,0 +1,14 @@
+// The output thread: types what the decoder left pending, repeats held keys, and turns the Shift-and-Fn
+// chord into the Windows key.
+#pragma once
+
+#include <cstdint>
+
+// Thread entry. Runs while g_hComPort is open (checked between passes); ends at once if it is not.
+std::uint32_t OutputThread();
+
+// Timing of the output thread, in ms.
+inline constexpr std::uint32_t OUTPUT_POLL_MS = 6;
+inline constexpr std::uint32_t OUTPUT_WAIT_SLICES = 50;     // every wait is cut so a release is seen quickly
+inline constexpr std::uint32_t OUTPUT_NOTES_DELAY_MS = 200;  // first repeat delay in the note-taking program
+inline constexpr std::uint32_t OUTPUT_REPEAT_CAP = 30;       // repeats after the first typing

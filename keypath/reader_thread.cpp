@@ -1,0 +1,63 @@
+// The receive loop. It sleeps in the port wait between bursts and never polls; the reads return at once.
+//
+// Every byte of a burst is handled, in the order received: keeping only the last one would lose keys and
+// could leave Shift or Fn noted as down when a dropped byte was its release.
+#include "keypath/reader_thread.h"
+
+#include "keypath/key_decoder.h"
+#include "keypath/key_state.h"
+
+std::uint8_t g_nRxByte = 0;
+
+namespace {
+
+constexpr std::uint32_t kFirstWaitMask =
+    plat::COMM_EV_RXCHAR | plat::COMM_EV_CTS | plat::COMM_EV_DSR | plat::COMM_EV_RLSD | plat::COMM_EV_RING;
+
+// One received byte. The lock is taken per byte, so the output thread can copy the state between two bytes
+// of a burst but never in the middle of one.
+void HandleReceivedByte(std::uint8_t b) {
+  if (b == KBD_CONTROL_SOUND) {
+    plat::PlaySystemSound(plat::SOUND_KEYBOARD_CONTROL);
+    return;
+  }
+  if (b == KBD_CONTROL_IGNORE) return;
+
+  plat::EnterLock(&g_csKeyState);
+  if (g_bLowerInputPanelPerByte == 1) plat::ShowInputPanel(0);
+  if ((b & 0x80) == 0) plat::ResetIdleTimer();  // typing keeps the handheld awake
+  DecodeKeyByte(b);
+  plat::LeaveLock(&g_csKeyState);
+}
+
+bool ReadOneByte() {
+  std::uint32_t bytesRead = 0;
+  return plat::ReadPort(g_hComPort, &g_nRxByte, 1, &bytesRead) && bytesRead == 1;
+}
+
+}  // namespace
+
+std::uint32_t ReaderThread() {
+  plat::SetCommEventMask(g_hComPort, kFirstWaitMask);
+  g_hBacklightEvent = plat::CreateNamedEvent(u"BackLightChangeEvent", false, false);
+  if (g_hComPort == plat::kInvalidHandle) return 0;
+
+  for (;;) {
+    std::uint32_t events = 0;
+    if (!plat::WaitCommEvent(g_hComPort, &events)) return 0;  // the port was closed under us
+    // The wider mask was for the first wait only; from now on only received characters wake us.
+    plat::SetCommEventMask(g_hComPort, plat::COMM_EV_RXCHAR);
+
+    if ((events & plat::COMM_EV_RXCHAR) != 0) {
+      g_nRxByte = 0;
+      bool any = false;
+      while (ReadOneByte()) {
+        any = true;
+        HandleReceivedByte(g_nRxByte);
+      }
+      // A wake-up with nothing to read still decodes a 0, which stops a repeat in progress.
+      if (!any) HandleReceivedByte(0);
+    }
+    if (g_hComPort == plat::kInvalidHandle) return 0;
+  }
+}

@@ -1,0 +1,162 @@
+// The output thread on its own (the tests set the shared key state as the decoder would) and the properties
+// of its lock use that a trace cannot show.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "keypath/key_injection.h"
+#include "keypath/key_map.h"
+#include "keypath/output_thread.h"
+#include "tests/keypath/sim_key_path.h"
+
+namespace keypath_test {
+namespace {
+
+class OutputThreadTest : public SimKeyPath {
+ protected:
+  // Makes a character pending as the decoder does for a make.
+  void Press(std::uint32_t ch, std::uint32_t make) {
+    Locked([&] {
+      g_nPendingChar = ch;
+      g_bVkMode = 0;
+      g_nPendingVk = 0;
+      g_nPendingVk2 = 0;
+      g_nPendingMake = make;
+      ++g_nMakeCount;
+    });
+  }
+  void Release() {
+    Locked([] {
+      g_nPendingChar = 0;
+      g_bVkMode = 0;
+      g_nPendingVk = 0;
+      g_nPendingVk2 = 0;
+    });
+  }
+  int CountLines(const std::string& line) {
+    int n = 0;
+    for (const std::string& l : EffectLines()) n += l == line ? 1 : 0;
+    return n;
+  }
+};
+
+TEST_F(OutputThreadTest, EndsAtOnceWithoutAPort) {
+  g_hComPort = plat::kInvalidHandle;
+  plat::Handle thread = plat::CreateThread(OutputThread);
+  sim::RunUntil(100);
+  EXPECT_TRUE(sim::ThreadEnded(thread));
+  std::uint32_t code = 1;
+  EXPECT_TRUE(sim::ThreadExitCode(thread, &code));
+  EXPECT_EQ(code, 0u);
+  EXPECT_TRUE(EffectLines().empty());
+}
+
+TEST_F(OutputThreadTest, IdleCostsOnlyThePollAndTypesNothing) {
+  StartKeyPath(150, 250, 1, false);
+  Locked([] { g_bShiftDown = 1; g_nPendingVk = VK_UP; });
+  sim::RunUntil(1000);
+  EXPECT_TRUE(EffectLines().empty());
+}
+
+TEST_F(OutputThreadTest, ShiftFnChordSendsTheWindowsKeyAndResetsShiftAndFn) {
+  StartKeyPath(150, 250, 1, false);
+  sim::RunUntil(10);
+  Locked([] {
+    g_bShiftDown = 1;
+    g_bShiftAlone = 1;
+    g_bShiftArmed = 1;
+    g_bShiftApplied = 1;
+    g_bFnDown = 1;
+    g_bFnLatched = 1;
+    g_nLayer = LAYER_FN;
+    g_nSavedLayer = LAYER_SHIFT;
+    g_bCtrlLayer = 1;
+  });
+  sim::RunUntil(20);
+  // One chord, no click although the click is on, and nothing else typed.
+  EXPECT_EQ(EffectLines(0, true), Lines("12 key 5b down; 12 key 5b up; 12 pulse"));
+  Locked([] {
+    EXPECT_EQ(g_bShiftDown, 0u);
+    EXPECT_EQ(g_bShiftArmed, 0u);
+    EXPECT_EQ(g_bShiftApplied, 0u);
+    EXPECT_EQ(g_bFnDown, 0u);
+    EXPECT_EQ(g_nLayer, LAYER_PLAIN);
+    EXPECT_EQ(g_bFnLatched, 0u);
+    EXPECT_EQ(g_bShiftAlone, 0u);
+    EXPECT_EQ(g_nSavedLayer, LAYER_PLAIN);
+    EXPECT_EQ(g_bCtrlLayer, 1u);  // not part of the chord
+  });
+}
+
+TEST_F(OutputThreadTest, AHeldKeyIsTypedThirtyOneTimesThenClearedAndQuiet) {
+  StartKeyPath(150, 250, 0, false);
+  Press('a', 0x1E);
+  sim::RunUntil(10000);
+  EXPECT_EQ(CountLines("post 41 80 1 61"), 31);
+  Locked([] {
+    EXPECT_EQ(g_nPendingChar, 0u);
+    EXPECT_EQ(g_bVkMode, 0u);
+    EXPECT_EQ(g_nPendingVk, 0u);
+  });
+}
+
+TEST_F(OutputThreadTest, TheCapClearsAVirtualKeyActionToo) {
+  StartKeyPath(100, 250, 0, false);
+  Locked([] {
+    g_nPendingChar = 255;
+    g_bVkMode = 1;
+    g_nPendingVk = 0x20;
+    g_nPendingMake = 0x39;
+    ++g_nMakeCount;
+  });
+  sim::RunUntil(6000);
+  EXPECT_EQ(CountLines("key 20 down"), 31);
+  Locked([] {
+    EXPECT_EQ(g_nPendingChar, 0u);
+    EXPECT_EQ(g_bVkMode, 0u);
+    EXPECT_EQ(g_nPendingVk, 0u);
+  });
+}
+
+// The lock is only ever held for a few reads and writes: whenever the simulation stops with every thread
+// asleep, the output thread must not be holding it, whatever it is doing.
+TEST_F(OutputThreadTest, NeverSleepsHoldingTheLock) {
+  StartKeyPath(150, 250, 1, false);
+  Press('a', 0x1E);
+  for (std::uint32_t t = 1; t <= 6000; ++t) {
+    sim::RunUntil(t);
+    ASSERT_FALSE(sim::LockHeld(&g_csKeyState)) << "at " << t;
+    if (t == 3000) Press('b', 0x30);
+    if (t == 4000) Release();
+  }
+}
+
+TEST_F(OutputThreadTest, APortClosedDuringARepeatRunEndsTheThreadOnlyAfterTheRun) {
+  StartKeyPath(150, 250, 0, false);
+  Press('a', 0x1E);
+  sim::RunUntil(500);
+  plat::Handle port = g_hComPort;
+  g_hComPort = plat::kInvalidHandle;
+  sim::RunUntil(900);
+  EXPECT_FALSE(sim::ThreadEnded(g_hOutputThread)) << "a repeat run in progress goes on";
+  Release();
+  sim::RunUntil(910);
+  EXPECT_TRUE(sim::ThreadEnded(g_hOutputThread));
+  plat::CloseHandle(port);
+  started_ = false;
+}
+
+// Ten seconds of a held key in virtual time must cost well under a second of real time.
+TEST_F(OutputThreadTest, TenSecondsOfAHeldKeyRunFast) {
+  StartKeyPath(150, 250, 1, true);
+  Feed(3, {0x1E});
+  Feed(10003, {0x9E});
+  auto start = std::chrono::steady_clock::now();
+  sim::RunUntil(10100);
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(CountLines("post 41 80 1 61"), 31);
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 1000);
+}
+
+}  // namespace
+}  // namespace keypath_test

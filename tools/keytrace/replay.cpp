@@ -1,0 +1,288 @@
+#include "tools/keytrace/replay.h"
+
+#include <cstdlib>
+
+#include "keypath/key_state.h"
+#include "keypath/output_thread.h"
+#include "keypath/reader_thread.h"
+#include "platform/platform.h"
+#include "platform/sim/sim.h"
+
+namespace keytrace {
+namespace {
+
+const std::u16string kPort = u"COM1:";
+
+std::string Trim(const std::string& s) {
+  std::size_t begin = s.find_first_not_of(" \t\r");
+  if (begin == std::string::npos) return "";
+  std::size_t end = s.find_last_not_of(" \t\r");
+  return s.substr(begin, end - begin + 1);
+}
+
+// Splits off the first word of `rest` (separated by blanks); `rest` keeps what follows, trimmed.
+std::string NextWord(std::string* rest) {
+  std::size_t end = rest->find_first_of(" \t");
+  std::string word = rest->substr(0, end);
+  *rest = end == std::string::npos ? "" : Trim(rest->substr(end));
+  return word;
+}
+
+// A decimal number of milliseconds, no sign, at most 4294967295.
+bool ParseMs(const std::string& word, std::uint32_t* ms) {
+  if (word.empty() || word.size() > 10) return false;
+  std::uint64_t value = 0;
+  for (char c : word) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  if (value > 0xFFFFFFFFu) return false;
+  *ms = static_cast<std::uint32_t>(value);
+  return true;
+}
+
+bool ParseHexByte(const std::string& word, std::uint8_t* byte) {
+  if (word.empty() || word.size() > 2) return false;
+  unsigned value = 0;
+  for (char c : word) {
+    value <<= 4;
+    if (c >= '0' && c <= '9') {
+      value |= static_cast<unsigned>(c - '0');
+    } else if (c >= 'a' && c <= 'f') {
+      value |= static_cast<unsigned>(c - 'a' + 10);
+    } else if (c >= 'A' && c <= 'F') {
+      value |= static_cast<unsigned>(c - 'A' + 10);
+    } else {
+      return false;
+    }
+  }
+  *byte = static_cast<std::uint8_t>(value);
+  return true;
+}
+
+// Window titles and classes are UTF-8 in the script and UTF-16 on the handheld.
+bool Utf8ToUtf16(const std::string& in, std::u16string* out) {
+  out->clear();
+  for (std::size_t i = 0; i < in.size();) {
+    unsigned char c = static_cast<unsigned char>(in[i]);
+    std::uint32_t cp = 0;
+    int extra = 0;
+    if (c < 0x80) {
+      cp = c;
+    } else if ((c & 0xE0) == 0xC0) {
+      cp = c & 0x1F;
+      extra = 1;
+    } else if ((c & 0xF0) == 0xE0) {
+      cp = c & 0x0F;
+      extra = 2;
+    } else if ((c & 0xF8) == 0xF0) {
+      cp = c & 0x07;
+      extra = 3;
+    } else {
+      return false;
+    }
+    if (i + static_cast<std::size_t>(extra) >= in.size()) return false;  // cut short
+    for (int k = 1; k <= extra; ++k) {
+      unsigned char cc = static_cast<unsigned char>(in[i + static_cast<std::size_t>(k)]);
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    const std::uint32_t minimum[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < minimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out->push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out->push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out->push_back(static_cast<char16_t>(cp));
+    }
+    i += 1 + static_cast<std::size_t>(extra);
+  }
+  return true;
+}
+
+bool Fail(ParseError* error, int line, const std::string& message) {
+  error->line = line;
+  error->message = message;
+  return false;
+}
+
+// Parses the part of an "at" line after the time.
+bool ParseTimedCommand(std::string rest, std::uint32_t atMs, ScriptEvent* event, std::string* problem) {
+  event->atMs = atMs;
+  std::string command = NextWord(&rest);
+  if (command == "send") {
+    event->kind = ScriptEvent::Kind::Send;
+    if (rest.empty()) {
+      *problem = "send needs at least one byte";
+      return false;
+    }
+    while (!rest.empty()) {
+      std::string word = NextWord(&rest);
+      std::uint8_t byte = 0;
+      if (!ParseHexByte(word, &byte)) {
+        *problem = "not a hex byte: '" + word + "'";
+        return false;
+      }
+      event->bytes.push_back(byte);
+    }
+    return true;
+  }
+  if (command == "foreground") {
+    if (rest.empty()) {
+      event->kind = ScriptEvent::Kind::NoForeground;
+      return true;
+    }
+    event->kind = ScriptEvent::Kind::Foreground;
+  } else if (command == "window" || command == "close") {
+    std::string what = NextWord(&rest);
+    bool open = command == "window";
+    if (what == "class") {
+      event->kind = open ? ScriptEvent::Kind::WindowClass : ScriptEvent::Kind::CloseClass;
+    } else if (what == "title") {
+      event->kind = open ? ScriptEvent::Kind::WindowTitle : ScriptEvent::Kind::CloseTitle;
+    } else {
+      *problem = command + " needs 'class' or 'title'";
+      return false;
+    }
+    if (rest.empty()) {
+      *problem = command + " " + what + " needs a name";
+      return false;
+    }
+  } else {
+    *problem = command.empty() ? "at needs a command" : "unknown command after the time: '" + command + "'";
+    return false;
+  }
+  if (!Utf8ToUtf16(rest, &event->name)) {
+    *problem = "name is not valid UTF-8";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseScript(const std::string& text, Script* script, ParseError* error) {
+  *script = Script{};
+  bool haveRun = false;
+  int lineNumber = 0;
+  int runLine = 0;
+  std::vector<int> eventLines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    ++lineNumber;
+
+    std::size_t hash = line.find('#');
+    if (hash != std::string::npos) line.erase(hash);
+    std::string rest = Trim(line);
+    if (rest.empty()) continue;
+    if (haveRun) return Fail(error, lineNumber, "nothing may follow the run line");
+
+    std::string command = NextWord(&rest);
+    if (command == "sound") {
+      if (rest != "on" && rest != "off") return Fail(error, lineNumber, "sound takes 'on' or 'off'");
+      script->soundOn = rest == "on" ? 1 : 0;
+    } else if (command == "interval" || command == "delay" || command == "run") {
+      std::uint32_t ms = 0;
+      if (!ParseMs(rest, &ms)) return Fail(error, lineNumber, command + " takes a number of milliseconds");
+      if (command == "interval") script->repeatInterval = ms;
+      if (command == "delay") script->repeatDelay = ms;
+      if (command == "run") {
+        script->runUntilMs = ms;
+        haveRun = true;
+        runLine = lineNumber;
+      }
+    } else if (command == "at") {
+      std::uint32_t ms = 0;
+      if (!ParseMs(NextWord(&rest), &ms)) return Fail(error, lineNumber, "at takes a number of milliseconds");
+      ScriptEvent event;
+      std::string problem;
+      if (!ParseTimedCommand(rest, ms, &event, &problem)) return Fail(error, lineNumber, problem);
+      script->events.push_back(event);
+      eventLines.push_back(lineNumber);
+    } else {
+      return Fail(error, lineNumber, "unknown command '" + command + "'");
+    }
+  }
+  if (!haveRun) return Fail(error, lineNumber, "the script must end with a run line");
+  for (std::size_t i = 0; i < script->events.size(); ++i) {
+    if (script->events[i].atMs > script->runUntilMs) {
+      return Fail(error, eventLines[i],
+                  "comes after the end of the run (run " + std::to_string(script->runUntilMs) + " on line " +
+                      std::to_string(runLine) + ")");
+    }
+  }
+  return true;
+}
+
+ReplayResult Replay(const Script& script, std::uint64_t seed) {
+  sim::Options options;
+  options.seed = seed;
+  sim::Reset(options);
+  ResetKeyState();
+  InitKeyState();
+
+  sim::AddSerialPort(kPort);
+  g_bSoundOn = script.soundOn;
+  g_nRepeatInterval = script.repeatInterval;
+  g_nRepeatDelay = script.repeatDelay;
+  g_hComPort = plat::OpenSerialPort(kPort.c_str());
+  // Reads return at once with what has arrived, as the driver sets the port up.
+  plat::CommTimeouts timeouts{0xFFFFFFFFu, 0, 0, 0, 0};
+  plat::SetCommTimeouts(g_hComPort, &timeouts);
+
+  for (const ScriptEvent& event : script.events) {
+    switch (event.kind) {
+      case ScriptEvent::Kind::Send:
+        sim::FeedBytes(kPort, event.atMs, event.bytes);
+        break;
+      case ScriptEvent::Kind::Foreground:
+        sim::SetForegroundTitleAt(event.atMs, &event.name);
+        break;
+      case ScriptEvent::Kind::NoForeground:
+        sim::SetForegroundTitleAt(event.atMs, nullptr);
+        break;
+      case ScriptEvent::Kind::WindowClass:
+        sim::AddForeignWindowAt(event.atMs, event.name, u"");
+        break;
+      case ScriptEvent::Kind::WindowTitle:
+        sim::AddForeignWindowAt(event.atMs, u"", event.name);
+        break;
+      case ScriptEvent::Kind::CloseClass:
+        sim::CloseWindowsAt(event.atMs, &event.name, nullptr);
+        break;
+      case ScriptEvent::Kind::CloseTitle:
+        sim::CloseWindowsAt(event.atMs, nullptr, &event.name);
+        break;
+    }
+  }
+
+  g_hOutputThread = plat::CreateThread(OutputThread);
+  g_hReaderThread = plat::CreateThread(ReaderThread);
+  sim::RunUntil(script.runUntilMs);
+
+  ReplayResult result;
+  result.trace = sim::FormatTrace(sim::Trace());
+  result.simErrors = sim::Errors();
+
+  // Stop the key path the way its programs do: holding the lock, so neither thread is ended inside it.
+  plat::EnterLock(&g_csKeyState);
+  plat::TerminateThread(g_hOutputThread, 0);
+  plat::TerminateThread(g_hReaderThread, 0);
+  plat::LeaveLock(&g_csKeyState);
+  plat::Handle port = g_hComPort;
+  g_hComPort = plat::kInvalidHandle;
+  plat::CloseHandle(port);
+  for (const std::string& e : sim::Errors()) {
+    bool known = false;
+    for (const std::string& k : result.simErrors) known = known || k == e;
+    if (!known) result.simErrors.push_back(e);
+  }
+  return result;
+}
+
+}  // namespace keytrace
