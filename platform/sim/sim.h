@@ -6,6 +6,7 @@
 // virtual time forward and reads back the trace of every effect.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -22,6 +23,9 @@ struct Options {
   // Probability-like knob: how often a non-blocking platform call yields to another runnable thread
   // (0 = only blocking calls switch; 1000 = every call is a switch point).
   std::uint32_t switchPerMille = 200;
+  // The program that the test thread (and the threads it starts) belongs to: its name selects the resources
+  // that GetModuleInstance and the resource loads see on those threads.
+  std::string testProgram;
 };
 
 // Ends every simulated thread (unwinding them), clears every device, window, registry key, timer, trace entry
@@ -45,7 +49,8 @@ bool RunUntilCondition(const std::function<bool()>& done, std::uint32_t deadline
 // thread that does not hold it, a recursive take of the non-recursive lock. Empty when all went well.
 const std::vector<std::string>& Errors();
 
-// ----- Threads ----------------------------------------------------------------------------------------------
+// ----- Threads
+// ----------------------------------------------------------------------------------------------
 
 // Starts a simulated thread running `entry` (like plat::CreateThread, for tests that play another program).
 plat::Handle StartThread(std::function<void()> entry, const std::string& name = "");
@@ -53,6 +58,22 @@ bool ThreadEnded(plat::Handle thread);
 bool ThreadExitCode(plat::Handle thread, std::uint32_t* code);
 // Number of simulated threads that have not ended.
 int LiveThreadCount();
+// Every end of a thread by another thread (plat::TerminateThread), oldest first: which thread, with which
+// exit code, by which thread, and whether the ending thread held any lock at that moment.
+struct ThreadEndFromOutside {
+  std::uint32_t atMs;
+  plat::Handle thread;
+  std::uint32_t exitCode;
+  plat::Handle endedBy;
+  bool enderHeldALock;
+  bool alreadyEnded;  // the thread had ended before: the call had no effect
+};
+std::vector<ThreadEndFromOutside> ThreadEndsFromOutside();
+// Makes the next plat::CreateThread calls fail (count times).
+void FailCreateThread(int count = 1);
+// The name used in error messages ("thread <name> ended while holding a lock"); threads that product code
+// starts are named "<program>#<handle>" until a test names them.
+void SetThreadName(plat::Handle thread, const std::string& name);
 // Whether any simulated thread holds this lock right now.
 bool LockHeld(plat::Lock* lock);
 
@@ -64,13 +85,49 @@ bool LockHeld(plat::Lock* lock);
 plat::Handle StartProgram(const std::string& name, std::function<int(plat::Instance)> main);
 bool ProgramEnded(plat::Handle program);
 int ProgramExitCode(plat::Handle program);
+// The module instance that programs of that name get (the same value for the world's life).
+plat::Instance ProgramInstance(const std::string& name);
 
 // Resources of a program, given as the text of its resource script (.rc): string tables, accelerator
 // tables, icons, dialogs with their controls. Resource ids used by LoadStringResource, DialogBox, ... are
 // looked up in the script registered for the instance (or the program name).
 void RegisterResourceScript(const std::string& program, const std::string& rcText);
+// The same from a file: `#include "header.h"` lines are read relative to it for their `#define` lines.
+// False when the file cannot be read. Problems in a script (an unknown symbol, a statement that cannot be
+// read) are reported through Errors().
+bool RegisterResourceScriptFile(const std::string& program, const std::string& path);
 
-// ----- Serial ports -----------------------------------------------------------------------------------------
+// What a resource script holds, for tests that check a program's resources.
+enum class ControlKind { None, Label, Edit, CheckBox, Button, Trackbar, Icon, Other };
+struct ControlTemplate {
+  std::u16string className;  // as in the script: "BUTTON", "STATIC", "EDIT", "msctls_trackbar32", ...
+  ControlKind kind = ControlKind::None;
+  std::u16string text;
+  int id = 0;
+  std::int32_t x = 0, y = 0, width = 0, height = 0;  // dialog units
+  std::uint32_t style = 0, exStyle = 0;
+  std::uint32_t iconId = 0;  // ICON controls: the icon resource shown
+};
+struct DialogTemplate {
+  std::u16string caption;
+  std::int32_t x = 0, y = 0, width = 0, height = 0;
+  std::uint32_t style = 0, exStyle = 0;
+  std::u16string fontName;
+  int fontSize = 0;
+  std::vector<ControlTemplate> controls;
+};
+struct Accelerator {
+  std::uint32_t key = 0;  // virtual key, or the character for a non-VIRTKEY entry
+  std::uint32_t command = 0;
+  bool virtKey = false, control = false, shift = false, alt = false;
+};
+bool GetDialogTemplate(const std::string& program, std::uint32_t id, DialogTemplate* out);
+std::vector<Accelerator> GetAcceleratorTable(const std::string& program, std::uint32_t id);
+bool GetStringResource(const std::string& program, std::uint32_t id, std::u16string* out);
+bool HasIconResource(const std::string& program, std::uint32_t id);
+
+// ----- Serial ports
+// -----------------------------------------------------------------------------------------
 
 // Creates a port device by name ("COM1:"). Opening a name that does not exist fails.
 void AddSerialPort(const std::u16string& name);
@@ -92,12 +149,18 @@ plat::LineSettings CurrentLineSettings(const std::u16string& port);
 plat::CommTimeouts CurrentTimeouts(const std::u16string& port);
 // The line settings a port reports before anyone set them (reserved high bits included).
 void SetInitialLineSettings(const std::u16string& port, const plat::LineSettings& settings);
+// Bytes that have arrived and not been read yet; the event mask set by the port's user.
+std::size_t PortBytesWaiting(const std::u16string& port);
+std::uint32_t PortEventMask(const std::u16string& port);
 
-// ----- Registry ---------------------------------------------------------------------------------------------
+// ----- Registry
+// ---------------------------------------------------------------------------------------------
 
-void RegSetValue(plat::RegRoot root, const std::u16string& key, const std::u16string& name, std::uint32_t type,
+void RegSetValue(plat::RegRoot root, const std::u16string& key, const std::u16string& name,
+                 std::uint32_t type,
                  const std::vector<std::uint8_t>& data);  // creates the key
-void RegSetByte(plat::RegRoot root, const std::u16string& key, const std::u16string& name, std::uint8_t value);
+void RegSetByte(plat::RegRoot root, const std::u16string& key, const std::u16string& name,
+                std::uint8_t value);
 void RegCreateKeyOnly(plat::RegRoot root, const std::u16string& key);
 bool RegKeyExists(plat::RegRoot root, const std::u16string& key);
 struct RegValue {
@@ -106,8 +169,10 @@ struct RegValue {
   std::vector<std::uint8_t> data;
 };
 RegValue RegGetValue(plat::RegRoot root, const std::u16string& key, const std::u16string& name);
+void RegDeleteValueOnly(plat::RegRoot root, const std::u16string& key, const std::u16string& name);
 
-// ----- Windows of other programs, foreground, message boxes -------------------------------------------------
+// ----- Windows of other programs, foreground, message boxes
+// -------------------------------------------------
 
 // A window that another program owns (no procedure of ours): exists by class and title until closed.
 plat::Window AddForeignWindow(const std::u16string& className, const std::u16string& title);
@@ -127,6 +192,15 @@ bool WindowEnabled(plat::Window window);
 std::string WindowProgram(plat::Window window);
 // Messages given to a foreign window (sent or posted), oldest first.
 std::vector<plat::Message> ForeignWindowMessages(plat::Window window);
+std::uint32_t WindowStyle(plat::Window window);
+plat::Window WindowParent(plat::Window window);
+std::vector<plat::Window> WindowChildren(plat::Window window);  // in creation order
+// The keyboard focus of the thread that owns the window; kNoWindow when none.
+plat::Window FocusedWindow(plat::Window anyWindowOfThread);
+// Whether a timer runs on that window, and its period.
+bool TimerRunning(plat::Window window, std::uintptr_t id, std::uint32_t* periodMs = nullptr);
+// Posted messages for that window not yet taken from its thread's queue.
+std::size_t QueuedMessageCount(plat::Window window);
 
 // Message boxes: each one blocks its thread until the test dismisses it (or auto-dismiss is on).
 struct MessageBoxInfo {
@@ -140,15 +214,22 @@ void SetAutoDismissMessageBoxes(bool on);
 std::vector<MessageBoxInfo> OpenMessageBoxes();
 bool DismissMessageBox(int result = plat::ID_OK);  // the oldest open box
 
+// Makes the next plat::CreateWindow calls fail (count times).
+void FailCreateWindow(int count = 1);
+// The flags of the last plat::ShellInitDialog on that dialog window; 0 when there was none.
+std::uint32_t ShellDialogFlags(plat::Window dialog);
+
 // Keyboard messages typed by the user into the program's focused window (for accelerators).
 void PostUserKey(plat::Window window, std::uint8_t vk, bool ctrl);
 
-// ----- Device services --------------------------------------------------------------------------------------
+// ----- Device services
+// --------------------------------------------------------------------------------------
 
 void SetOemInfo(const std::u16string& text);  // the text the OEM query yields
 void SetOemInfoFails(bool fails);
 // A loadable library by file name, with its exports (each a plain function pointer).
-void RegisterLibrary(const std::u16string& fileName, const std::vector<std::pair<std::string, plat::LibraryProc>>& exports);
+void RegisterLibrary(const std::u16string& fileName,
+                     const std::vector<std::pair<std::string, plat::LibraryProc>>& exports);
 int LibraryLoadCount(const std::u16string& fileName);  // loads not yet released
 int LibraryTotalLoads(const std::u16string& fileName);
 void AddFile(const std::u16string& path);
@@ -165,15 +246,16 @@ bool NamedEventIsSet(const std::u16string& name);
 // ----- The trace of effects on the outside world --------------------------------------------------------
 
 enum class EffectKind {
-  Key,          // injected key event: vk, flags (0 down, 2 up)
-  Post,         // posted keyboard message: vk, keyState, count, chars[0], target
-  Mouse,        // mouse event: flags, dx, dy
-  Pulse,        // an event was pulsed: name
-  Sound,        // system sound: type
-  MessageBox,   // a message box was shown: text, caption
-  ShellExecute, // a program was started: text = file, caption = verb
-  IdleReset,    // the idle timer was reset
-  InputPanel,   // the input panel call: value
+  Key,               // injected key event: vk, flags (0 down, 2 up)
+  Post,              // posted keyboard message: vk, keyState, count, chars[0], target
+  Mouse,             // mouse event: flags, dx, dy
+  Pulse,             // an event was pulsed: name
+  Sound,             // system sound: type
+  MessageBox,        // a message box was shown: text, caption
+  ShellExecute,      // a start was asked for: text = file, caption = verb, vk = show command, flags 1 if it
+                     // started
+  IdleReset,         // the idle timer was reset
+  InputPanel,        // the input panel call: value
   HardwareKeyboard,  // the hardware-keyboard call: value
 };
 
@@ -181,9 +263,9 @@ struct Effect {
   std::uint32_t atMs = 0;
   EffectKind kind = EffectKind::Key;
   std::uint32_t vk = 0;
-  std::uint32_t flags = 0;     // key flags, mouse flags, sound type, posted key-state word, call value
-  std::uint32_t count = 0;     // posted: number of characters
-  std::uint32_t ch = 0;        // posted: first character
+  std::uint32_t flags = 0;         // key flags, mouse flags, sound type, posted key-state word, call value
+  std::uint32_t count = 0;         // posted: number of characters
+  std::uint32_t ch = 0;            // posted: first character
   std::uint32_t charKeyState = 0;  // posted: first key-state word of the buffer
   std::int32_t dx = 0, dy = 0;
   plat::Window target = 0;

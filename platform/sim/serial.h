@@ -1,0 +1,31 @@
+// Serial port devices of the simulated handheld.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/sim/world.h"
+
+namespace sim::detail {
+
+struct PortRec {
+  std::u16string name;
+  plat::Handle open = 0;  // the handle of the one open instance, 0 while closed
+  plat::LineSettings settings{};
+  plat::CommTimeouts timeouts{};
+  std::uint32_t mask = 0;
+  std::uint32_t pending = 0;  // events of the mask that happened since the last wait took them
+  std::uint64_t maskChanges = 0;
+  std::deque<std::uint8_t> received;
+  int failLineSettings = 0;
+  int failTimeouts = 0;
+  std::vector<LineChange> history;
+};
+
+struct SerialState {
+  std::vector<std::unique_ptr<PortRec>> ports;
+};
+
+}  // namespace sim::detail
