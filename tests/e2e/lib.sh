@@ -94,7 +94,6 @@ e2e_in_prefix() {
 e2e_make_prefix() {
   local t0; t0=$(e2e_now_us)
   e2e_in_prefix 120 wineboot --init >"$E2E_DIR/wineboot.log" 2>&1 || e2e_die "wineboot failed (see $E2E_DIR/wineboot.log)"
-  e2e_in_prefix 60 wineserver --wait >/dev/null 2>&1 || true
   e2e_say "prefix booted in $(( ($(e2e_now_us) - t0) / 1000 )) ms"
 }
 
@@ -121,6 +120,8 @@ e2e_map_port() {
   case "$device" in /dev/ttyS*) e2e_die "refusing to map $name to $device" ;; esac
   e2e_in_prefix 60 wine reg add 'HKLM\Software\Wine\Ports' /v "$name" /t REG_SZ /d "$device" /f \
     >>"$E2E_DIR/wine.log" 2>&1 || e2e_die "reg add $name failed"
+  # The mount manager reads the Ports key when it starts: restart our wineserver (and with it every
+  # Wine process of the prefix) so that the next program sees the mapping.
   e2e_in_prefix 30 wineserver -k >/dev/null 2>&1 || true
   e2e_in_prefix 30 wineserver -w >/dev/null 2>&1 || true
   e2e_say "$name -> $device"
@@ -153,7 +154,8 @@ e2e_wine_bg() {
 # Sends one line to a background program's stdin: e2e_send NAME TEXT
 e2e_send() {
   local fdvar="E2E_FD_$1"
-  printf '%s\n' "$2" >&"${!fdvar}"
+  # In a subshell: when the program has already ended, SIGPIPE ends the subshell, not the test.
+  ( printf '%s\n' "$2" >&"${!fdvar}" ) 2>/dev/null
 }
 
 # Waits until a background program's output has a line matching REGEX: e2e_wait_for NAME REGEX [SECONDS]
@@ -192,8 +194,12 @@ e2e_cleanup() {
     wait "$pid" 2>/dev/null || true
   done
   if [[ -n "$E2E_DIR" && -d "$E2E_DIR" ]]; then
-    if [[ "${E2E_KEEP:-}" == 1 || $status != 0 ]]; then
+    if [[ "${E2E_KEEP:-}" == 1 ]]; then
       printf 'e2e: kept %s\n' "$E2E_DIR" >&2
+    elif [[ $status != 0 ]]; then
+      # Keep the logs of a failed run, not the prefix (hundreds of MB).
+      rm -rf "$E2E_DIR/prefix"
+      printf 'e2e: logs kept in %s\n' "$E2E_DIR" >&2
     else
       rm -rf "$E2E_DIR"
     fi

@@ -9,7 +9,7 @@
 //   error <what> <GetLastError>         a failed call; set-up failures end the probe with exit code 3
 // Stdin commands, one a line: "rts" (RTS off, then on, as two SetCommState calls), "quit".
 // Options: --port NAME (default COM1:), --count N (exit 0 after N bytes), --seconds S (exit 4 after S
-// seconds), --events.
+// seconds), --events, --mask HEX (event mask, default 139: RXCHAR, CTS, DSR, RLSD, RING).
 #include <windows.h>
 
 #include <cstdarg>
@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
   const char* portName = "COM1:";
   long count = -1;
   bool events = false;
+  unsigned long mask = 0x139;
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--port") == 0 && i + 1 < argc)
       portName = argv[++i];
@@ -104,6 +105,8 @@ int main(int argc, char** argv) {
       count = strtol(argv[++i], nullptr, 10);
     else if (strcmp(argv[i], "--seconds") == 0 && i + 1 < argc)
       g_seconds = strtol(argv[++i], nullptr, 10);
+    else if (strcmp(argv[i], "--mask") == 0 && i + 1 < argc)
+      mask = strtoul(argv[++i], nullptr, 16);
     else if (strcmp(argv[i], "--events") == 0)
       events = true;
     else {
@@ -153,7 +156,7 @@ int main(int argc, char** argv) {
     Say("error SetCommTimeouts %lu\n", GetLastError());
     return 3;
   }
-  if (!SetCommMask(g_port, 0x139)) {
+  if (!SetCommMask(g_port, mask)) {
     Say("error SetCommMask %lu\n", GetLastError());
     return 3;
   }
