@@ -11,11 +11,13 @@
 //                    "é" with SendInput KEYEVENTF_UNICODE into whatever window is in the foreground.
 // Options: --title TEXT (window title, default "Nimbra edit probe"), --no-foreground (skip
 // SetForegroundWindow), --hidden-window (first create a visible window and hide it at once, as the
-// driver does), --wait MS (message pumping after each route, default 300).
+// driver does), --wait MS (message pumping after each route, default 300), --activate TITLE (inject
+// mode: first bring the window with that title to the foreground from this other process).
 //
 // Output, one line each:
 //   ready                              the window exists (serve mode)
 //   foreground yes|no, focus yes|no    after SetForegroundWindow and SetFocus
+//   activate yes|no                    (inject mode, --activate) the window is now in the foreground
 //   foreground-title "<title>"         (inject mode) the title of the foreground window
 //   <route> "<text>" <hex code units>  the edit control's whole text after that route
 //   text "<text>" <hex code units>     (serve mode) the text after a change; "final" at the end
@@ -157,6 +159,7 @@ int main(int argc, char** argv) {
   long serveMs = -1;
   DWORD wait = 300;
   wchar_t title[128] = L"Nimbra edit probe";
+  wchar_t activate[128] = L"";
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--no-foreground") == 0)
       foreground = false;
@@ -170,6 +173,8 @@ int main(int argc, char** argv) {
       wait = static_cast<DWORD>(strtoul(argv[++i], nullptr, 10));
     else if (strcmp(argv[i], "--title") == 0 && i + 1 < argc)
       MultiByteToWideChar(CP_UTF8, 0, argv[++i], -1, title, 128);
+    else if (strcmp(argv[i], "--activate") == 0 && i + 1 < argc)
+      MultiByteToWideChar(CP_UTF8, 0, argv[++i], -1, activate, 128);
     else {
       Say("error usage\n");
       return 2;
@@ -186,6 +191,12 @@ int main(int argc, char** argv) {
   if (hiddenWindow) CreateHiddenWindow(instance);
 
   if (inject) {
+    if (activate[0]) {
+      HWND target = FindWindowW(nullptr, activate);
+      BOOL done = target && SetForegroundWindow(target);
+      Pump(wait);
+      Say("activate %s\n", done && GetForegroundWindow() == target ? "yes" : "no");
+    }
     Pump(wait);
     wchar_t fgTitle[128] = {};
     int len = GetWindowTextW(GetForegroundWindow(), fgTitle, 128);
