@@ -29,18 +29,17 @@ plat::LResult CPropertyPage::DefWindowProc(std::uint32_t, plat::WParam, plat::LP
   return 0;
 }
 
-std::intptr_t CPropertyPage::PageDialogProc(plat::Window window, std::uint32_t message, plat::WParam wParam,
-                                            plat::LParam lParam) {
+std::intptr_t CPropertyPage::HandlePageMessage(CPropertyPage* page, plat::Window window,
+                                               std::uint32_t message, plat::WParam wParam,
+                                               plat::LParam lParam) {
   if (message == plat::MSG_INITDIALOG) {
-    // The sheet gave each page its object as the page's parameter.
-    auto* page = reinterpret_cast<CPropertyPage*>(lParam);
     if (page == nullptr) {
       return 0;
     }
     page->AttachRouted(window);
     return page->OnInitDialog() ? 1 : 0;
   }
-  CPropertyPage* page = DowncastObject<CPropertyPage>(FromHandlePermanent(window));
+  page = DowncastObject<CPropertyPage>(FromHandlePermanent(window));
   if (page == nullptr) {
     return 0;
   }

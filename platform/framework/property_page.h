@@ -24,9 +24,10 @@ class CPropertyPage : public CWnd {
   std::uint32_t m_nIDTemplate;
   CString m_strCaption;  // empty: the dialog resource's caption
 
-  // The dialog procedure of every page: hands the page's messages to its object.
-  static std::intptr_t PageDialogProc(plat::Window window, std::uint32_t message, plat::WParam wParam,
-                                      plat::LParam lParam);
+  // Hands a message of a page window to its object; for the initialisation message, `page` is the object
+  // that the window is made for (the sheet knows which, from the page's place among its tabs).
+  static std::intptr_t HandlePageMessage(CPropertyPage* page, plat::Window window, std::uint32_t message,
+                                         plat::WParam wParam, plat::LParam lParam);
 
  protected:
   virtual void DoDataExchange(CDataExchange* dx);

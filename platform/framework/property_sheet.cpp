@@ -4,6 +4,17 @@
 
 IMPLEMENT_DYNAMIC(CPropertySheet, CWnd)
 
+CPropertySheet* CPropertySheet::s_pModalSheet = nullptr;
+
+// One dialog procedure per tab position. What a page's initialisation message carries differs between
+// systems, so a page window is matched to its object by the procedure that the sheet gave its tab.
+template <int Index>
+std::intptr_t CPropertySheet::PageDialogProc(plat::Window window, std::uint32_t message, plat::WParam wParam,
+                                             plat::LParam lParam) {
+  CPropertyPage* page = s_pModalSheet == nullptr ? nullptr : s_pModalSheet->GetPage(Index);
+  return CPropertyPage::HandlePageMessage(page, window, message, wParam, lParam);
+}
+
 BEGIN_MESSAGE_MAP(CPropertySheet, CWnd)
 END_MESSAGE_MAP()
 
@@ -19,12 +30,17 @@ void CPropertySheet::AddPage(CPropertyPage* page) {
 }
 
 std::intptr_t CPropertySheet::DoModal() {
+  static_assert(kMaxPages == 8, "one page procedure per tab position");
+  static constexpr plat::DialogProc kPageProcs[kMaxPages] = {
+      &PageDialogProc<0>, &PageDialogProc<1>, &PageDialogProc<2>, &PageDialogProc<3>,
+      &PageDialogProc<4>, &PageDialogProc<5>, &PageDialogProc<6>, &PageDialogProc<7>,
+  };
   plat::PropertyPageDesc pages[kMaxPages] = {};
   for (int i = 0; i < m_nPages; ++i) {
     CPropertyPage* page = m_pages[i];
     pages[i].dialogId = page->m_nIDTemplate;
     pages[i].caption = page->m_strCaption.IsEmpty() ? nullptr : page->m_strCaption.GetString();
-    pages[i].proc = &CPropertyPage::PageDialogProc;
+    pages[i].proc = kPageProcs[i];
     pages[i].param = reinterpret_cast<plat::LParam>(page);
   }
   plat::PropertySheetDesc desc{};
@@ -36,7 +52,11 @@ std::intptr_t CPropertySheet::DoModal() {
   desc.pageCount = static_cast<std::uint32_t>(m_nPages);
   desc.onSheetCreated = &CPropertySheet::OnSheetCreated;
   desc.context = this;
-  return plat::PropertySheetModal(&desc);
+  CPropertySheet* outer = s_pModalSheet;
+  s_pModalSheet = this;
+  const std::intptr_t result = plat::PropertySheetModal(&desc);
+  s_pModalSheet = outer;
+  return result;
 }
 
 void CPropertySheet::OnSheetCreated(plat::Window sheet, void* context) {

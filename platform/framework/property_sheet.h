@@ -38,8 +38,12 @@ class CPropertySheet : public CWnd {
 
  private:
   static void OnSheetCreated(plat::Window sheet, void* context);
+  template <int Index>
+  static std::intptr_t PageDialogProc(plat::Window window, std::uint32_t message, plat::WParam wParam,
+                                      plat::LParam lParam);
 
   static constexpr int kMaxPages = 8;
+  static CPropertySheet* s_pModalSheet;  // the sheet whose modal run is going on
   CWnd* m_pParentWnd;
   std::uint32_t m_nStartPage;
   CPropertyPage* m_pages[kMaxPages] = {};

@@ -13,7 +13,9 @@ std::string g_calls;
 class CBaseTarget : public CCmdTarget {
  public:
   bool Handles(std::uint32_t message) const { return FindMessageEntry(message, 0, 0) != nullptr; }
-  void Deliver(std::uint32_t message, plat::WParam wParam) { FindMessageEntry(message, 0, 0)->invoke(this, wParam); }
+  void Deliver(std::uint32_t message, plat::WParam wParam) {
+    FindMessageEntry(message, 0, 0)->invoke(this, wParam);
+  }
 
  protected:
   void OnButtonA() { g_calls += "base:A "; }
@@ -56,10 +58,8 @@ TEST(MessageMap, CommandsGoToTheMostDerivedEntryForTheirIdAndCode) {
     const char* calls;
   };
   const Case cases[] = {
-      {10, NOTIFY_BUTTON_CLICKED, true, "derived:A "},
-      {11, NOTIFY_BUTTON_CLICKED, true, "base:B "},
-      {10, NOTIFY_EDIT_CHANGE, true, "derived:edit "},
-      {11, NOTIFY_EDIT_CHANGE, false, ""},
+      {10, NOTIFY_BUTTON_CLICKED, true, "derived:A "}, {11, NOTIFY_BUTTON_CLICKED, true, "base:B "},
+      {10, NOTIFY_EDIT_CHANGE, true, "derived:edit "}, {11, NOTIFY_EDIT_CHANGE, false, ""},
       {12, NOTIFY_BUTTON_CLICKED, false, ""},
   };
   CDerivedTarget target;

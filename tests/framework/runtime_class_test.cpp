@@ -8,7 +8,9 @@
 #include "platform/framework/frame_wnd.h"
 #include "platform/framework/view.h"
 
-namespace {
+// Classes with records live outside the anonymous namespace: a record's virtual query is never called
+// directly, and the compiler would call it unused.
+namespace runtime_class_test {
 
 class CTestDoc : public CDocument {
   DECLARE_DYNCREATE(CTestDoc)
@@ -28,6 +30,14 @@ class CTestView : public CView {
   void OnDraw(CDC*) override {}
 };
 IMPLEMENT_DYNCREATE(CTestView, CView)
+
+}  // namespace runtime_class_test
+
+namespace {
+
+using runtime_class_test::CTestDoc;
+using runtime_class_test::CTestSheetLike;
+using runtime_class_test::CTestView;
 
 TEST(RuntimeClass, RecordsNameTheClassAndChainToTheRoot) {
   struct Case {

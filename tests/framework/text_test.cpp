@@ -9,7 +9,9 @@
 
 namespace {
 
-std::u16string Str(const CString& s) { return std::u16string(s.GetString()); }
+std::u16string Str(const CString& s) {
+  return std::u16string(s.GetString());
+}
 
 TEST(TextFormat, IntegersAndTextAreWrittenAsPrintfWould) {
   struct Case {
@@ -29,11 +31,16 @@ TEST(TextFormat, IntegersAndTextAreWrittenAsPrintfWould) {
   unknown.Format(u"%x%d", 7);
   trailing.Format(u"50%");
   const Case cases[] = {
-      {"positive", u"150", d150},       {"negative", u"-5", dNeg},
-      {"zero", u"0", dZero},            {"smallest int", u"-2147483648", dMin},
-      {"unsigned", u"4000000000", u},   {"text", u"[Arvo]", s},
-      {"percent sign", u"100%", pct},   {"mixed", u"355 ms, slow", mixed},
-      {"unknown directive", u"%x7", unknown}, {"lone percent at the end", u"50%", trailing},
+      {"positive", u"150", d150},
+      {"negative", u"-5", dNeg},
+      {"zero", u"0", dZero},
+      {"smallest int", u"-2147483648", dMin},
+      {"unsigned", u"4000000000", u},
+      {"text", u"[Arvo]", s},
+      {"percent sign", u"100%", pct},
+      {"mixed", u"355 ms, slow", mixed},
+      {"unknown directive", u"%x7", unknown},
+      {"lone percent at the end", u"50%", trailing},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Str(c.actual), c.expected) << c.what;
