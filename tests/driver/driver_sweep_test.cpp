@@ -1,6 +1,7 @@
 // Seed sweeps over the two moments when threads are ended from outside: the handover flag raised at a random
 // moment of typing, and the destroy message at a random moment (also racing a handover). Every run must end
 // without deadlock, with no thread ended while it held the key-state lock and the lock free afterwards.
+#include <cstdio>
 #include <random>
 
 #include "driver/handover_watch.h"
@@ -26,6 +27,20 @@ void FeedRandomTyping(std::mt19937_64& rng, std::uint32_t untilMs) {
   }
 }
 
+// Seeds after whose end the system would still see an injected key as held: the output thread injects
+// outside the lock, so ending it from outside can fall between a key's down and up. Counted and printed, as
+// the key path, not the ending, decides where its injections may be cut.
+int g_seedsWithKeysLeftDown = 0;
+
+void CountKeysLeftDown(std::uint64_t seed) {
+  const std::string held = KeysLeftDown();
+  if (!held.empty()) {
+    ++g_seedsWithKeysLeftDown;
+    std::printf("seed %llu: keys left down after the end: %s\n", static_cast<unsigned long long>(seed),
+                held.c_str());
+  }
+}
+
 std::string Failures() {
   std::string text =
       KeyStateProblems() + ThreadsEndedWithoutTheLock({g_hWatchThread, g_hOutputThread, g_hReaderThread});
@@ -36,6 +51,7 @@ std::string Failures() {
 }
 
 TEST(DriverSweep, FlagRaisedAtARandomMomentOfTyping) {
+  g_seedsWithKeysLeftDown = 0;
   for (std::uint64_t seed = 1; seed <= kSeeds; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     StartWorld(seed, kSwitchPerMille);
@@ -46,6 +62,8 @@ TEST(DriverSweep, FlagRaisedAtARandomMomentOfTyping) {
 
     const std::uint32_t raiseAt = 100 + static_cast<std::uint32_t>(rng() % 2800);
     sim::RunUntil(raiseAt);
+    ASSERT_NE(DriverWindow(), plat::kNoWindow);
+    ASSERT_TRUE(sim::PortIsOpen(kPort));
     sim::RegSetByte(plat::RegRoot::CurrentUser, kHandoverKey, kHandoverFlag, 1);
     ASSERT_TRUE(sim::RunUntilCondition(KeyboardReleased, raiseAt + 1500)) << Failures();
     EXPECT_LE(sim::Now() - raiseAt, 1100u);
@@ -56,11 +74,15 @@ TEST(DriverSweep, FlagRaisedAtARandomMomentOfTyping) {
     ASSERT_TRUE(sim::RunUntilCondition([driver] { return sim::ProgramEnded(driver); }, 4700)) << Failures();
     EXPECT_EQ(sim::ProgramExitCode(driver), 0);
     ASSERT_EQ(Failures(), "");
+    CountKeysLeftDown(seed);
   }
   sim::Shutdown();
+  std::printf("keys left down in %d of %llu runs\n", g_seedsWithKeysLeftDown,
+              static_cast<unsigned long long>(kSeeds));
 }
 
 TEST(DriverSweep, DestroyedAtARandomMoment) {
+  g_seedsWithKeysLeftDown = 0;
   for (std::uint64_t seed = 1; seed <= kSeeds; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     StartWorld(seed, kSwitchPerMille);
@@ -98,8 +120,11 @@ TEST(DriverSweep, DestroyedAtARandomMoment) {
       EXPECT_TRUE(sim::ThreadEnded(thread));
     }
     ASSERT_EQ(Failures(), "");
+    CountKeysLeftDown(seed);
   }
   sim::Shutdown();
+  std::printf("keys left down in %d of %llu runs\n", g_seedsWithKeysLeftDown,
+              static_cast<unsigned long long>(kSeeds));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <string_view>
 
 #include "driver/com_port.h"
@@ -114,4 +115,20 @@ std::string ThreadsEndedWithoutTheLock(const std::vector<plat::Handle>& threads)
     }
   }
   return problems;
+}
+
+std::string KeysLeftDown() {
+  std::map<std::uint32_t, bool> down;
+  for (const sim::Effect& effect : sim::Trace()) {
+    if (effect.kind == sim::EffectKind::Key) {
+      down[effect.vk] = effect.flags == plat::KEYEVENT_DOWN;
+    }
+  }
+  std::string held;
+  for (const auto& [vk, isDown] : down) {
+    if (isDown) {
+      held += std::to_string(vk) + " ";
+    }
+  }
+  return held;
 }

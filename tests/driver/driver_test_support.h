@@ -37,6 +37,9 @@ std::string KeyStateProblems();
 // The posted characters and injected keys of the trace between two virtual times, as "post"/"key" lines.
 std::string TypingBetween(std::uint32_t fromMs, std::uint32_t toMs);
 
+// Virtual keys whose last injected event in the trace is a key-down: keys the system would see as held.
+std::string KeysLeftDown();
+
 // A test name made of a table row's description.
 std::string CaseName(const char* description);
 

@@ -46,6 +46,7 @@ TEST_P(HandoverTest, ReleasesTheKeyboardWithinTwoPollPeriodsAndStaysReleased) {
   sim::RegCreateKeyOnly(plat::RegRoot::CurrentUser, kHandoverKey);
   const plat::Handle driver = StartDriver();
   sim::RunFor(50);
+  ASSERT_NE(DriverWindow(), plat::kNoWindow);
   ExpectFlag(0);
   FeedTyping();
 
@@ -166,6 +167,8 @@ TEST_P(FlagValueTest, OnlyAOneByteNonZeroFlagReleases) {
   sim::RegCreateKeyOnly(plat::RegRoot::CurrentUser, kHandoverKey);
   StartDriver();
   sim::RunUntil(700);
+  ASSERT_TRUE(sim::PortIsOpen(kPort));
+  ASSERT_FALSE(sim::ThreadEnded(g_hWatchThread));
   sim::RegSetValue(plat::RegRoot::CurrentUser, kHandoverKey, kHandoverFlag, GetParam().type, GetParam().data);
   sim::RunUntil(3000);
   EXPECT_EQ(KeyboardReleased(), GetParam().releases);

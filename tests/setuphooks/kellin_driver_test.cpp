@@ -18,6 +18,9 @@ TEST_P(KellinWithDriverTest, UninstallInitEndsTheDriver) {
   const plat::Handle driver = StartDriver();
   sim::FeedBytes(kPort, 100, {0x1E});  // a key held down, repeating
   sim::RunUntil(600);
+  ASSERT_NE(DriverWindow(), plat::kNoWindow);
+  ASSERT_FALSE(sim::ProgramEnded(driver));
+  ASSERT_TRUE(sim::PortIsOpen(kPort));
   if (handedOver) {
     sim::RegSetByte(plat::RegRoot::CurrentUser, kHandoverKey, kHandoverFlag, 1);
     ASSERT_TRUE(sim::RunUntilCondition(KeyboardReleased, 2000));
