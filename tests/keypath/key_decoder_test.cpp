@@ -142,6 +142,14 @@ std::string PendingNow() {
 
 class Decoder : public SimKeyPath {
  protected:
+  // A new world and key state, with the backlight event that the reader thread would have made.
+  void Fresh() {
+    sim::Reset();
+    ResetKeyState();
+    InitKeyState();
+    g_hBacklightEvent = plat::CreateNamedEvent(u"BackLightChangeEvent", false, false);
+  }
+
   void RunCase(const DecoderCase& c) {
     SCOPED_TRACE(c.what);
     std::size_t from = sim::Trace().size();
@@ -167,23 +175,26 @@ class Decoder : public SimKeyPath {
       std::size_t arrow = step.find('>');
       unsigned byte = std::stoul(step.substr(0, arrow), nullptr, 16);
       Locked([byte] { DecodeKeyByte(static_cast<std::uint8_t>(byte)); });
-      if (arrow != std::string::npos) EXPECT_EQ(PendingNow(), step.substr(arrow + 1)) << "after " << step;
+      if (arrow != std::string::npos) {
+        EXPECT_EQ(PendingNow(), step.substr(arrow + 1)) << "after " << step;
+      }
     }
-    if (c.effects != nullptr) EXPECT_EQ(EffectLines(from), Lines(c.effects));
+    if (c.effects != nullptr) {
+      EXPECT_EQ(EffectLines(from), Lines(c.effects));
+    }
   }
 };
 
 TEST_F(Decoder, ModifierAndPendingKeyCases) {
   for (const DecoderCase& c : kCases) {
-    sim::Reset();
-    ResetKeyState();
-    InitKeyState();
+    Fresh();
     RunCase(c);
   }
 }
 
 // Character keys leave nothing in the trace: typing is the output thread's work.
 TEST_F(Decoder, CharacterAndVirtualKeyMakesSendNothingThemselves) {
+  Fresh();
   g_bSoundOn = 1;
   for (int b = 0; b < 256; ++b) {
     if (b == 0x55 || b == 0xD5) continue;
@@ -205,9 +216,7 @@ TEST_F(Decoder, MakeCounterCountsMakesThatLeaveAKeyPending) {
       {"2A 48 C8 AA", 0}, {"1D 2E AE", 1}, {"73 0E 8E", 0},
   };
   for (const Case& c : cases) {
-    sim::Reset();
-    ResetKeyState();
-    InitKeyState();
+    Fresh();
     std::istringstream bytes(c.bytes);
     std::string byte;
     while (bytes >> byte) {

@@ -16,7 +16,7 @@ std::string Describe(const sim::Effect& e) {
     case sim::EffectKind::Post: {
       std::string extra;
       if (e.target != plat::kTargetSystemChooses) extra += " target=" + std::to_string(e.target);
-      if (e.charKeyState != e.flags) {
+      if (e.count > 0 && e.charKeyState != e.flags) {
         char ks[32];
         std::snprintf(ks, sizeof ks, " buffer-state=%x", e.charKeyState);
         extra += ks;
@@ -90,7 +90,11 @@ void SimKeyPath::StartKeyPath(std::uint32_t interval, std::uint32_t delay, std::
   plat::CommTimeouts timeouts{0xFFFFFFFFu, 0, 0, 0, 0};
   plat::SetCommTimeouts(g_hComPort, &timeouts);
   g_hOutputThread = plat::CreateThread(OutputThread);
-  if (startReader) g_hReaderThread = plat::CreateThread(ReaderThread);
+  if (startReader) {
+    g_hReaderThread = plat::CreateThread(ReaderThread);
+  } else {
+    g_hBacklightEvent = plat::CreateNamedEvent(u"BackLightChangeEvent", false, false);  // as the reader would
+  }
   started_ = true;
 }
 

@@ -30,7 +30,8 @@ class SimKeyPath : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Opens "COM1:" and starts the output and reader threads at the current virtual time.
+  // Opens "COM1:" and starts the output and reader threads at the current virtual time. Without the reader,
+  // the backlight event is created here, as the reader would.
   void StartKeyPath(std::uint32_t interval = 150, std::uint32_t delay = 250, std::uint32_t sound = 0,
                     bool startReader = true);
   // Ends both threads holding the lock, as the programs do.

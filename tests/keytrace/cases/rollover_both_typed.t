@@ -1,0 +1,14 @@
+# Rollover at typing speed: a down, b down, a up, b up. Both are typed once, in order: b gets its own first
+# typing right after its make, and a's release does not wipe it.
+at 101 send 1e
+at 181 send 30
+at 221 send 9e
+at 301 send b0
+run 700
+---
+102 post 41 80 1 61
+102 post 41 20000 1 61
+102 pulse
+188 post 42 80 1 62
+188 post 42 20000 1 62
+188 pulse

@@ -1,0 +1,18 @@
+# Shift and Fn held together with no character between: the Windows key at the next pass, with a pulse
+# and no click; Shift and Fn are back at rest, so the next q is a plain q.
+sound on
+at 21 send 2a
+at 41 send 73
+at 101 send f3
+at 121 send aa
+at 201 send 10
+at 221 send 90
+run 400
+---
+42 key 5b down
+42 key 5b up
+42 pulse
+204 post 51 80 1 71
+204 post 51 20000 1 71
+204 pulse
+204 sound 0

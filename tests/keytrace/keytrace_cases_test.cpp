@@ -1,0 +1,92 @@
+// Runs every case under cases/: a keytrace script, a line "---", and the exact trace it must print. Each case
+// is replayed with several scheduler seeds; the cases are timed so that no byte arrives at the very moment
+// the output thread wakes, and so every seed must print the same trace.
+//
+// To see a case's trace: keytrace <(sed '/^---$/,$d' cases/NAME.t)
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/keytrace/replay.h"
+
+namespace {
+
+constexpr int kSeeds = 8;
+
+struct Case {
+  std::string script;
+  std::string expected;
+};
+
+bool LoadCase(const std::string& path, Case* c, std::string* problem) {
+  std::ifstream in(path);
+  if (!in) {
+    *problem = "cannot read " + path;
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string all = text.str();
+  std::size_t split = all.find("\n---\n");
+  if (split == std::string::npos) {
+    *problem = path + ": no '---' line between script and trace";
+    return false;
+  }
+  c->script = all.substr(0, split + 1);
+  c->expected = all.substr(split + 5);
+  return true;
+}
+
+std::vector<std::string> CaseNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(KEYTRACE_CASES_DIR)) {
+    if (entry.path().extension() == ".t") names.push_back(entry.path().stem().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A readable difference: the first lines where the two traces part.
+std::string FirstDifference(const std::string& expected, const std::string& actual) {
+  std::istringstream e(expected), a(actual);
+  std::string le, la;
+  int line = 0;
+  while (true) {
+    bool he = static_cast<bool>(std::getline(e, le));
+    bool ha = static_cast<bool>(std::getline(a, la));
+    ++line;
+    if (!he && !ha) return "";
+    if (!he || !ha || le != la) {
+      return "line " + std::to_string(line) + ": expected '" + (he ? le : "<end>") + "', got '" +
+             (ha ? la : "<end>") + "'";
+    }
+  }
+}
+
+class KeytraceCase : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(KeytraceCase, PrintsTheExpectedTraceForEverySeed) {
+  Case c;
+  std::string problem;
+  ASSERT_TRUE(LoadCase(std::string(KEYTRACE_CASES_DIR) + "/" + GetParam() + ".t", &c, &problem)) << problem;
+  keytrace::Script script;
+  keytrace::ParseError error;
+  ASSERT_TRUE(keytrace::ParseScript(c.script, &script, &error)) << "line " << error.line << ": " << error.message;
+  for (int seed = 1; seed <= kSeeds; ++seed) {
+    keytrace::ReplayResult result = keytrace::Replay(script, static_cast<std::uint64_t>(seed));
+    EXPECT_TRUE(result.simErrors.empty()) << "seed " << seed << ": " << result.simErrors.front();
+    ASSERT_EQ(result.trace, c.expected) << "seed " << seed << ", " << FirstDifference(c.expected, result.trace)
+                                        << "\nwhole trace:\n"
+                                        << result.trace;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KeytraceCase, ::testing::ValuesIn(CaseNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+}  // namespace

@@ -1,0 +1,135 @@
+// Random overlapping keys and bursts, replayed under many scheduler seeds.
+//
+// With a 300 ms delay and a 100 ms interval every sleep of the output thread is an even number of ms, so it
+// only ever wakes at even times; bytes that arrive at odd times can never meet it at one instant, and the
+// design then leaves nothing to the interleaving: every seed must print the same trace. Without that care
+// (any arrival time, the usual 250 and 150) the seeds do differ where a byte and a wake-up coincide; there
+// the sweep asks for no deadlock, no simulator error and well-formed output.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/keytrace/replay.h"
+
+namespace {
+
+// Keys that the random typist uses: letters, Space, Enter, Backspace, arrows, Shift, Fn, Caps Lock, Ctrl and
+// an application key; and the two control bytes.
+const std::uint8_t kKeys[] = {0x1E, 0x30, 0x2E, 0x10, 0x14, 0x39, 0x1C, 0x0E, 0x48,
+                              0x4B, 0x50, 0x2A, 0x73, 0x3A, 0x1D, 0x71};
+
+keytrace::Script RandomScript(std::uint32_t seed, bool oddTimesOnly) {
+  std::mt19937 rng(seed);
+  keytrace::Script script;
+  if (oddTimesOnly) {
+    script.repeatDelay = 300;
+    script.repeatInterval = 100;
+  }
+  script.soundOn = rng() % 2;
+  std::vector<std::uint8_t> down;
+  std::uint32_t t = 1;
+  int transitions = 10 + static_cast<int>(rng() % 30);
+  for (int i = 0; i < transitions; ++i) {
+    t += 1 + rng() % 400;
+    if (oddTimesOnly && t % 2 == 0) ++t;
+    keytrace::ScriptEvent burst;
+    burst.atMs = t;
+    int bytes = 1 + static_cast<int>(rng() % 100 < 20 ? rng() % 3 : 0);
+    for (int b = 0; b < bytes; ++b) {
+      std::uint32_t pick = rng() % 100;
+      if (pick < 4) {
+        burst.bytes.push_back(pick < 2 ? 0x55 : 0xD5);
+      } else if (!down.empty() && pick < 50) {
+        std::size_t k = rng() % down.size();
+        burst.bytes.push_back(static_cast<std::uint8_t>(down[k] | 0x80));
+        down.erase(down.begin() + static_cast<long>(k));
+      } else {
+        std::uint8_t key = kKeys[rng() % (sizeof kKeys)];
+        burst.bytes.push_back(key);
+        down.push_back(key);
+      }
+    }
+    script.events.push_back(burst);
+  }
+  for (std::uint8_t key : down) {
+    t += 1 + rng() % 50;
+    if (oddTimesOnly && t % 2 == 0) ++t;
+    keytrace::ScriptEvent release;
+    release.atMs = t;
+    release.bytes.push_back(static_cast<std::uint8_t>(key | 0x80));
+    script.events.push_back(release);
+  }
+  script.runUntilMs = t + 6000;
+  return script;
+}
+
+// Well-formed output: times never go back, every Shift and every key press has its release, and every
+// posted character press is followed by its release message (except the Enter routine's single press).
+void ExpectWellFormed(const std::string& trace, const std::string& context) {
+  std::istringstream lines(trace);
+  std::string line;
+  long last = -1;
+  int shiftBalance = 0, keyBalance = 0;
+  std::string pendingPress;
+  while (std::getline(lines, line)) {
+    long at = -1;
+    char kind[16] = {};
+    ASSERT_EQ(std::sscanf(line.c_str(), "%ld %15s", &at, kind), 2) << context << ": " << line;
+    ASSERT_GE(at, last) << context << ": " << line;
+    last = at;
+    unsigned vk = 0, state = 0, count = 0, ch = 0;
+    char dir[8] = {};
+    if (std::string(kind) == "key" && std::sscanf(line.c_str(), "%*s key %x %7s", &vk, dir) == 2) {
+      int step = std::string(dir) == "down" ? 1 : -1;
+      (vk == 0x10 ? shiftBalance : keyBalance) += step;
+      ASSERT_GE(shiftBalance, 0) << context << ": " << line;
+    }
+    if (std::string(kind) == "post" &&
+        std::sscanf(line.c_str(), "%*s post %x %x %u %x", &vk, &state, &count, &ch) == 4 && count == 1) {
+      char key[64];
+      std::snprintf(key, sizeof key, "%x %x", vk, ch);
+      if (state == 0x80 && vk != 0x0D && vk != 0x09) {
+        ASSERT_TRUE(pendingPress.empty()) << context << ": press without release before " << line;
+        pendingPress = key;
+      } else if (state == 0x20000 && vk != 0x26 && vk != 0x28 && vk != 0x0D && vk != 0x09) {
+        ASSERT_EQ(pendingPress, key) << context << ": " << line;
+        pendingPress.clear();
+      }
+    }
+  }
+  EXPECT_EQ(shiftBalance, 0) << context;
+  EXPECT_EQ(keyBalance, 0) << context;
+  EXPECT_TRUE(pendingPress.empty()) << context;
+}
+
+TEST(SeedSweep, WhereNoByteMeetsAWakeUpEverySeedPrintsTheSameTrace) {
+  for (std::uint32_t scriptSeed = 1; scriptSeed <= 40; ++scriptSeed) {
+    keytrace::Script script = RandomScript(scriptSeed, true);
+    keytrace::ReplayResult first = keytrace::Replay(script, 1);
+    ASSERT_TRUE(first.simErrors.empty()) << "script " << scriptSeed << ": " << first.simErrors.front();
+    ExpectWellFormed(first.trace, "script " + std::to_string(scriptSeed));
+    for (std::uint64_t seed = 2; seed <= 6; ++seed) {
+      keytrace::ReplayResult other = keytrace::Replay(script, seed);
+      ASSERT_TRUE(other.simErrors.empty()) << "script " << scriptSeed << " seed " << seed;
+      ASSERT_EQ(other.trace, first.trace) << "script " << scriptSeed << " seed " << seed;
+    }
+  }
+}
+
+TEST(SeedSweep, AnyTimingRunsWithoutDeadlockOrSimulatorErrors) {
+  for (std::uint32_t scriptSeed = 100; scriptSeed < 140; ++scriptSeed) {
+    keytrace::Script script = RandomScript(scriptSeed, false);
+    for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+      std::string context = "script " + std::to_string(scriptSeed) + " seed " + std::to_string(seed);
+      keytrace::ReplayResult result = keytrace::Replay(script, seed);
+      ASSERT_TRUE(result.simErrors.empty()) << context << ": " << result.simErrors.front();
+      ExpectWellFormed(result.trace, context);
+    }
+  }
+}
+
+}  // namespace
