@@ -6,7 +6,7 @@
 #   tests/e2e/run_smoke.sh [MINGW_BUILD_DIR] [NATIVE_BUILD_DIR]     (default build/mingw build/native)
 #
 # Finds modem_shim.so and kbemu in the native build, the probes in the cross build; when the cross build
-# has no probes, builds them on their own into build/e2e-probe. Override any of them with
+# has no probes, builds them on their own into build/e2e-probe (or NIMBRA_E2E_PROBE_BUILD). Override any with
 # NIMBRA_MODEM_SHIM, NIMBRA_KBEMU, NIMBRA_COM_PROBE, NIMBRA_EDIT_PROBE.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -22,7 +22,7 @@ if [[ "${E2E_IN_NAMESPACE:-}" != 1 ]]; then
   export NIMBRA_KBEMU="${NIMBRA_KBEMU:-$native_build/tools/kbemu/kbemu}"
   probes="$mingw_build/tests/e2e/probe"
   if [[ -z "${NIMBRA_COM_PROBE:-}" && ! -f "$probes/nimbra_com_probe.exe" ]]; then
-    probes="$repo/build/e2e-probe"
+    probes="${NIMBRA_E2E_PROBE_BUILD:-$repo/build/e2e-probe}"
     timeout 300 cmake -S "$here/probe" -B "$probes" -G Ninja \
       --toolchain "$repo/cmake/mingw-w64-x86_64.cmake" >/dev/null
     timeout 300 cmake --build "$probes" >/dev/null
