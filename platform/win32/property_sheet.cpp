@@ -3,12 +3,15 @@
 // The sheet is the desktop's standard one with OK and Cancel; the handheld's sheet has no Apply button,
 // so neither has this one. PropertySheetW runs the modal loop itself and returns once the sheet window is
 // gone; hiding the sheet (the settings program hides it while it types in the background) does not end
-// that loop. The caller's onSheetCreated runs from the sheet's initialisation callback, after the sheet
-// window and its first page exist and before the sheet is shown, so the caller can subclass it there.
+// that loop, and the quit message ends it and is posted again for the program's own loop. The caller's
+// onSheetCreated runs from the sheet's initialisation callback: the sheet window exists and is not shown
+// yet, its pages may not exist yet (under Wine the start page is made after it), and the sheet's own
+// initialisation message is already being handled, so a subclass set there sees the messages after it.
 //
-// The result is taken from what ended the sheet: the OK command that reached the sheet's standard
-// handling gives ID_OK; Cancel, the close box and an ending without either give ID_CANCEL. (The system's
-// own return value says only whether a page reported a change, which is not the same question.)
+// The result is taken from what ended the sheet: the OK command (the button, or PSM_PRESSBUTTON) that
+// reached the sheet's standard handling gives ID_OK; Cancel, the close box and an ending without either
+// give ID_CANCEL. The system's own return value says only whether a page reported a change, which is not
+// the same question. (An OK that a page refuses, followed by an ending without Cancel, still counts as OK.)
 #include "platform/win32/win32_system.h"
 #include "platform/platform.h"
 #include "platform/win32/common_controls.h"
@@ -34,6 +37,8 @@ LRESULT CALLBACK ResultProc(HWND sheet, UINT message, WPARAM wParam, LPARAM lPar
   auto* running = reinterpret_cast<RunningSheet*>(data);
   if (message == WM_COMMAND && LOWORD(wParam) == IDOK) running->result = ID_OK;
   if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) running->result = ID_CANCEL;
+  if (message == PSM_PRESSBUTTON && wParam == PSBTN_OK) running->result = ID_OK;
+  if (message == PSM_PRESSBUTTON && wParam == PSBTN_CANCEL) running->result = ID_CANCEL;
   if (message == WM_CLOSE || (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE)) running->result = ID_CANCEL;
   if (message == WM_NCDESTROY) RemoveWindowSubclass(sheet, ResultProc, kResultSubclass);
   return DefSubclassProc(sheet, message, wParam, lParam);

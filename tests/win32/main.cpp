@@ -1,13 +1,27 @@
 // The Windows backend's test program. Runs under Wine with an X server (see run.sh); exit code 0 when
 // every check passed.
-#include <cstdio>
-
+#include "platform/win32/win32_system.h"
 #include "platform/platform.h"
+
+#include <cstdio>
+#include <cwchar>
+
 #include "tests/win32/check.h"
 #include "tests/win32/tests.h"
 
 int ProgramMain(plat::Instance) {
+  // Started by the shell-execute test to show that a program starts: nothing more to do.
+  if (std::wcsstr(GetCommandLineW(), L"--exit-at-once") != nullptr) return 0;
+
+  RunRegistryTests();
+  RunEmulationTests();
+  RunThreadTests();
+  RunSystemServiceTests();
+  RunWindowTests();
   RunKeyboardTests();
+  RunDialogTests();
+  RunPropertySheetTests();
+  RunCommandBarTests();
   std::printf("%d failed checks\n", check::Failures());
   return check::Failures() == 0 ? 0 : 1;
 }

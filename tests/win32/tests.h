@@ -1,4 +1,12 @@
 // The groups of the backend test program, one function per file.
 #pragma once
 
+void RunCommandBarTests();
+void RunDialogTests();
+void RunEmulationTests();
 void RunKeyboardTests();
+void RunPropertySheetTests();
+void RunRegistryTests();
+void RunSystemServiceTests();
+void RunThreadTests();
+void RunWindowTests();

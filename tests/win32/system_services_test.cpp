@@ -1,0 +1,114 @@
+// The remaining services: serial port names, libraries and exports, starting programs, deleting files,
+// string resources, and the feedback and input-panel services that must not hold the caller up.
+#include "platform/win32/win32_system.h"
+#include "platform/platform.h"
+
+#include <cwchar>
+
+#include "platform/win32/serial_port_name.h"
+#include "tests/win32/check.h"
+#include "tests/win32/test_resource_ids.h"
+#include "tests/win32/tests.h"
+
+namespace {
+
+void SerialPortNames() {
+  struct NameCase {
+    const plat::Char* handheld;
+    const wchar_t* desktop;  // nullptr: refused
+  };
+  const NameCase cases[] = {
+      {u"COM1:", L"\\\\.\\COM1"},   {u"com3:", L"\\\\.\\com3"},     {u"COM12:", L"\\\\.\\COM12"},
+      {u"COM123:", L"\\\\.\\COM123"}, {u"COM1234:", L"COM1234:"},  // four digits is no port name
+      {u"COM:", L"COM:"},           {u"COMX:", L"COMX:"},         {u"COM1", L"COM1"},
+      {u"COM1:x", L"COM1:x"},       {u"\\\\.\\COM2", L"\\\\.\\COM2"}, {u"", L""},
+      {nullptr, nullptr},
+  };
+  for (const NameCase& c : cases) {
+    wchar_t out[64] = L"junk";
+    const bool made = win32::DesktopSerialPortName(c.handheld, out, 64);
+    CHECK(made == (c.desktop != nullptr));
+    if (made && std::wcscmp(out, c.desktop) != 0) {
+      std::printf("  \"%ls\" became \"%ls\"\n", reinterpret_cast<const wchar_t*>(c.handheld), out);
+      CHECK(!"the desktop name is as expected");
+    }
+  }
+  wchar_t small[8];
+  CHECK(!win32::DesktopSerialPortName(u"COM1:", small, 8));  // "\\.\COM1" needs 9 with its terminator
+  CHECK(small[0] == 0);
+  CHECK(win32::DesktopSerialPortName(u"COM1:", small, 9) == false || std::wcscmp(small, L"\\\\.\\COM1") == 0);
+  CHECK(plat::OpenSerialPort(nullptr) == plat::kInvalidHandle);
+}
+
+void LibrariesAndExports() {
+  const plat::Handle kernel = plat::LoadLibrary(u"kernel32.dll");
+  CHECK(kernel != 0);
+  const plat::LibraryProc tick = plat::GetLibraryExport(kernel, "GetTickCount");
+  CHECK(tick != nullptr);
+  if (tick != nullptr) CHECK(static_cast<std::uint32_t>(tick()) - GetTickCount() + 1000u <= 2000u);
+  CHECK(plat::GetLibraryExport(kernel, "OndoSetJoyStickLock") == nullptr);
+  CHECK(plat::FreeLibrary(kernel));
+  // The maker's library exists only on some handhelds, and never here.
+  CHECK_EQ(plat::LoadLibrary(u"OndoUtil48.dll"), 0);
+  CHECK(plat::GetLibraryExport(0, "OndoSetJoyStickLock") == nullptr);
+}
+
+void StartingProgramsAndDeletingFiles() {
+  // A missing program fails quietly: no error box, no wait.
+  const DWORD before = GetTickCount();
+  CHECK(!plat::ShellExecute(u"open", u"\\Windows\\Dravone.exe", nullptr, nullptr, plat::SHOW_HIDE));
+  CHECK(GetTickCount() - before < 5000);
+  CHECK(FindWindowW(L"#32770", nullptr) == nullptr);
+
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  CHECK(plat::ShellExecute(u"open", reinterpret_cast<plat::Char*>(self), u"--exit-at-once", nullptr,
+                           plat::SHOW_HIDE));
+
+  // A name outside ASCII, like the Start-menu shortcut's folder.
+  wchar_t path[MAX_PATH];
+  GetTempPathW(MAX_PATH, path);
+  wcscat(path, L"Startmen\u00fc Nimbra test.lnk");
+  HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  CHECK(file != INVALID_HANDLE_VALUE);
+  CloseHandle(file);
+  CHECK(plat::DeleteFile(reinterpret_cast<plat::Char*>(path)));
+  CHECK(GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES);
+  CHECK(!plat::DeleteFile(reinterpret_cast<plat::Char*>(path)));
+}
+
+void StringResources() {
+  CHECK(plat::GetModuleInstance() == reinterpret_cast<plat::Instance>(GetModuleHandleW(nullptr)));
+  plat::Char text[100];
+  CHECK_EQ(plat::LoadStringResource(plat::GetModuleInstance(), IDS_TEST_TITLE, text, 100), 19);
+  CHECK(std::wcscmp(reinterpret_cast<wchar_t*>(text), L"Nimbra backend test") == 0);
+  CHECK_EQ(plat::LoadStringResource(plat::GetModuleInstance(), IDS_TEST_TITLE, text, 7), 6);  // cut, terminated
+  CHECK(std::wcscmp(reinterpret_cast<wchar_t*>(text), L"Nimbra") == 0);
+  CHECK_EQ(plat::LoadStringResource(plat::GetModuleInstance(), 77, text, 100), 0);
+  CHECK(text[0] == 0);
+  CHECK(plat::GetStockObject(plat::STOCK_WHITE_BRUSH) != 0);
+}
+
+// The output thread clicks, resets the idle timer and lowers the input panel on every key: none of it
+// may hold it up.
+void FeedbackDoesNotBlock() {
+  const DWORD before = GetTickCount();
+  for (int i = 0; i < 20; ++i) {
+    plat::PlaySystemSound(plat::SOUND_KEY_CLICK);
+    plat::PlaySystemSound(plat::SOUND_KEYBOARD_CONTROL);
+    plat::ResetIdleTimer();
+    plat::ShowInputPanel(0);
+  }
+  CHECK(GetTickCount() - before < 1000);
+  CHECK(plat::EnableHardwareKeyboard(1));
+}
+
+}  // namespace
+
+void RunSystemServiceTests() {
+  check::Group("serial port names become desktop device paths", SerialPortNames);
+  check::Group("libraries load, exports are found, a missing one is none", LibrariesAndExports);
+  check::Group("starting programs and deleting files", StartingProgramsAndDeletingFiles);
+  check::Group("string resources of the program", StringResources);
+  check::Group("sounds and input-panel services return at once", FeedbackDoesNotBlock);
+}

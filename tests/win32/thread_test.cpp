@@ -1,0 +1,130 @@
+// Threads, the lock and named events: entries without arguments, exit codes, ending a thread from
+// outside (also one that has already ended), the lock under contention, and pulsing an event.
+#include "platform/win32/win32_system.h"
+#include "platform/platform.h"
+
+#include <initializer_list>
+
+#include "tests/win32/check.h"
+#include "tests/win32/tests.h"
+
+namespace {
+
+plat::Lock g_lock;
+long g_counter = 0;
+constexpr int kRounds = 20000;
+volatile LONG g_waiting = 0;
+volatile LONG g_woken = 0;
+plat::Handle g_event = 0;
+
+std::uint32_t CountUnderLock() {
+  for (int i = 0; i < kRounds; ++i) {
+    plat::EnterLock(&g_lock);
+    const long seen = g_counter;
+    if (i % 1000 == 0) plat::Sleep(0);  // give the other thread every chance to get in between
+    g_counter = seen + 1;
+    plat::LeaveLock(&g_lock);
+  }
+  return 0;
+}
+
+std::uint32_t ReturnSeven() { return 7; }
+std::uint32_t ExitWithNine() { plat::ExitThread(9); }
+std::uint32_t SleepForever() {
+  for (;;) plat::Sleep(1000);
+}
+std::uint32_t WaitForEvent() {
+  InterlockedIncrement(&g_waiting);
+  WaitForSingleObject(reinterpret_cast<HANDLE>(g_event), INFINITE);
+  InterlockedIncrement(&g_woken);
+  return 0;
+}
+
+DWORD ExitCode(plat::Handle thread) {
+  DWORD code = 0;
+  GetExitCodeThread(reinterpret_cast<HANDLE>(thread), &code);
+  return code;
+}
+
+bool Ends(plat::Handle thread, DWORD ms) {
+  return WaitForSingleObject(reinterpret_cast<HANDLE>(thread), ms) == WAIT_OBJECT_0;
+}
+
+void LockUnderContention() {
+  plat::InitLock(&g_lock);
+  g_counter = 0;
+  const plat::Handle a = plat::CreateThread(CountUnderLock);
+  const plat::Handle b = plat::CreateThread(CountUnderLock);
+  CHECK(a != 0 && b != 0);
+  CHECK(Ends(a, 10000) && Ends(b, 10000));
+  CHECK_EQ(g_counter, 2L * kRounds);
+  plat::CloseHandle(a);
+  plat::CloseHandle(b);
+  plat::DeleteLock(&g_lock);
+}
+
+void ExitCodesAndEndingFromOutside() {
+  const plat::Handle returns = plat::CreateThread(ReturnSeven);
+  const plat::Handle exits = plat::CreateThread(ExitWithNine);
+  const plat::Handle sleeper = plat::CreateThread(SleepForever);
+  CHECK(Ends(returns, 2000) && Ends(exits, 2000));
+  CHECK_EQ(ExitCode(returns), 7u);
+  CHECK_EQ(ExitCode(exits), 9u);
+
+  CHECK(!Ends(sleeper, 50));
+  CHECK(plat::TerminateThread(sleeper, 2));
+  CHECK(Ends(sleeper, 2000));
+  CHECK_EQ(ExitCode(sleeper), 2u);
+
+  // Ending a thread that has ended does nothing: its exit code stays.
+  CHECK(plat::TerminateThread(sleeper, 5));
+  CHECK(plat::TerminateThread(returns, 5));
+  CHECK_EQ(ExitCode(sleeper), 2u);
+  CHECK_EQ(ExitCode(returns), 7u);
+
+  CHECK_EQ(plat::CreateThread(nullptr), 0);
+  CHECK(!plat::TerminateThread(0, 1));
+  for (plat::Handle thread : {returns, exits, sleeper}) CHECK(plat::CloseHandle(thread));
+  CHECK(!plat::CloseHandle(0));
+  CHECK(!plat::CloseHandle(plat::kInvalidHandle));
+}
+
+bool Signalled(plat::Handle event) { return WaitForSingleObject(reinterpret_cast<HANDLE>(event), 0) == WAIT_OBJECT_0; }
+
+void NamedEvents() {
+  // One name, one event: what is set through one handle is seen through the other.
+  const plat::Handle first = plat::CreateNamedEvent(u"NimbraTestEvent", false, false);
+  const plat::Handle second = plat::CreateNamedEvent(u"NimbraTestEvent", false, false);
+  CHECK(first != 0 && second != 0);
+  CHECK(plat::SetEvent(first));
+  CHECK(Signalled(second));
+  CHECK(!Signalled(first));  // auto-reset: the wait above took it
+
+  // A pulse wakes the thread that waits and leaves the event unset; with nobody waiting it does nothing.
+  g_event = first;
+  g_waiting = 0;
+  g_woken = 0;
+  const plat::Handle waiter = plat::CreateThread(WaitForEvent);
+  while (g_waiting == 0) plat::Sleep(1);
+  plat::Sleep(100);  // the waiter is in its wait by now
+  CHECK(plat::PulseEvent(second));
+  CHECK(Ends(waiter, 2000));
+  CHECK_EQ(g_woken, 1);
+  CHECK(!Signalled(first));
+  CHECK(plat::PulseEvent(first));
+  CHECK(!Signalled(first));
+
+  // Manual reset and initially set, as the settings program creates "WriteEvent".
+  const plat::Handle manual = plat::CreateNamedEvent(u"NimbraTestManualEvent", true, true);
+  CHECK(Signalled(manual) && Signalled(manual));
+
+  for (plat::Handle handle : {first, second, waiter, manual}) plat::CloseHandle(handle);
+}
+
+}  // namespace
+
+void RunThreadTests() {
+  check::Group("two threads count exactly under the lock", LockUnderContention);
+  check::Group("exit codes, and ending a thread from outside", ExitCodesAndEndingFromOutside);
+  check::Group("named events: one event per name, set and pulse", NamedEvents);
+}
