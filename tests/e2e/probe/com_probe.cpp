@@ -131,15 +131,21 @@ int main(int argc, char** argv) {
   g_dcb.ByteSize = 8;
   g_dcb.Parity = NOPARITY;
   g_dcb.StopBits = ONESTOPBIT;
+  // The flag word the driver uses, 0x1093: binary, parity check flag, DTR on, transmit on after XOFF,
+  // RTS on; no flow control, no error or null handling, no abort on error.
   g_dcb.fBinary = TRUE;
-  g_dcb.fParity = FALSE;
+  g_dcb.fParity = TRUE;
   g_dcb.fOutxCtsFlow = FALSE;
   g_dcb.fOutxDsrFlow = FALSE;
+  g_dcb.fDtrControl = DTR_CONTROL_ENABLE;
   g_dcb.fDsrSensitivity = FALSE;
+  g_dcb.fTXContinueOnXoff = TRUE;
   g_dcb.fOutX = FALSE;
   g_dcb.fInX = FALSE;
-  g_dcb.fDtrControl = DTR_CONTROL_ENABLE;
+  g_dcb.fErrorChar = FALSE;
+  g_dcb.fNull = FALSE;
   g_dcb.fRtsControl = RTS_CONTROL_ENABLE;
+  g_dcb.fAbortOnError = FALSE;
   if (!SetCommState(g_port, &g_dcb)) {
     Say("error SetCommState %lu\n", GetLastError());
     return 3;
