@@ -12,10 +12,11 @@
 
 namespace {
 
-// Keyboard messages reach the accelerators only while the hidden window has the focus.
+// Keyboard messages reach the accelerators only while the hidden window has the focus. A failing get (below
+// 0 on the real system) ends the loop like the quit message instead of spinning on a stale message.
 void RunMessageLoop(plat::Handle accelerators) {
   plat::Message message{};
-  while (plat::GetMessage(&message) != 0) {
+  while (plat::GetMessage(&message) > 0) {
     if (!plat::TranslateAccelerator(message.window, accelerators, &message)) {
       plat::TranslateMessage(&message);
       plat::DispatchMessage(&message);
