@@ -30,8 +30,20 @@ struct RunningSheet {
 };
 
 // The sheet's initialisation callback carries no caller data; the sheet being started on this thread is
-// found here. A page may start a further sheet, so the outer one is put back afterwards.
-thread_local RunningSheet* t_starting = nullptr;
+// found in a thread-local slot. (The system's slot rather than thread_local, whose emulation would bring
+// a threads library into every program.) A page may start a further sheet, so the outer one is put back
+// afterwards.
+INIT_ONCE g_slotOnce = INIT_ONCE_STATIC_INIT;
+DWORD g_slot = TLS_OUT_OF_INDEXES;
+
+BOOL CALLBACK AllocateSlot(INIT_ONCE*, void*, void**) {
+  g_slot = TlsAlloc();
+  return g_slot != TLS_OUT_OF_INDEXES;
+}
+
+bool HaveSlot() { return InitOnceExecuteOnce(&g_slotOnce, AllocateSlot, nullptr, nullptr) != FALSE; }
+RunningSheet* Starting() { return static_cast<RunningSheet*>(TlsGetValue(g_slot)); }
+void SetStarting(RunningSheet* running) { TlsSetValue(g_slot, running); }
 
 LRESULT CALLBACK ResultProc(HWND sheet, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
   auto* running = reinterpret_cast<RunningSheet*>(data);
@@ -45,9 +57,9 @@ LRESULT CALLBACK ResultProc(HWND sheet, UINT message, WPARAM wParam, LPARAM lPar
 }
 
 int CALLBACK SheetCallback(HWND sheet, UINT message, LPARAM) {
-  if (message == PSCB_INITIALIZED && t_starting != nullptr) {
-    RunningSheet* running = t_starting;
-    t_starting = nullptr;
+  RunningSheet* running = message == PSCB_INITIALIZED ? Starting() : nullptr;
+  if (running != nullptr) {
+    SetStarting(nullptr);
     SetWindowSubclass(sheet, ResultProc, kResultSubclass, reinterpret_cast<DWORD_PTR>(running));
     if (running->desc->onSheetCreated != nullptr) {
       running->desc->onSheetCreated(win32::FromHwnd(sheet), running->desc->context);
@@ -60,7 +72,7 @@ int CALLBACK SheetCallback(HWND sheet, UINT message, LPARAM) {
 
 std::intptr_t PropertySheetModal(const PropertySheetDesc* desc) {
   if (desc == nullptr || desc->pages == nullptr || desc->pageCount == 0 || desc->pageCount > kMaxPages ||
-      desc->startPage >= desc->pageCount) {
+      desc->startPage >= desc->pageCount || !HaveSlot()) {
     return -1;
   }
   win32::EnsureCommonControls();
@@ -88,10 +100,10 @@ std::intptr_t PropertySheetModal(const PropertySheetDesc* desc) {
   header.pfnCallback = SheetCallback;
 
   RunningSheet running{desc, ID_CANCEL};
-  RunningSheet* outer = t_starting;
-  t_starting = &running;
+  RunningSheet* outer = Starting();
+  SetStarting(&running);
   const INT_PTR shown = PropertySheetW(&header);
-  t_starting = outer;
+  SetStarting(outer);
   return shown == -1 ? -1 : running.result;
 }
 
