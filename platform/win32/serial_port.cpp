@@ -123,9 +123,18 @@ bool SetCommEventMask(Handle port, std::uint32_t mask) {
   return SetCommMask(win32::Kernel(port), mask) != FALSE;
 }
 
+// Closing the port from another thread ends the wait. Wine then reports a success with no event; the
+// handle no longer names a port at that point, which tells that case from a wake-up without an event on
+// an open port (also a success with no event, which the caller just waits again after).
 bool WaitCommEvent(Handle port, std::uint32_t* events) {
+  HANDLE system = win32::Kernel(port);
   DWORD happened = 0;
-  const bool ok = ::WaitCommEvent(win32::Kernel(port), &happened, nullptr) != FALSE;
+  bool ok = ::WaitCommEvent(system, &happened, nullptr) != FALSE;
+  DWORD mask = 0;
+  if (ok && happened == 0 && !GetCommMask(system, &mask)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    ok = false;
+  }
   if (events != nullptr) *events = ok ? happened : 0;
   return ok;
 }

@@ -12,6 +12,12 @@
 int ProgramMain(plat::Instance) {
   // Started by the shell-execute test to show that a program starts: nothing more to do.
   if (std::wcsstr(GetCommandLineW(), L"--exit-at-once") != nullptr) return 0;
+  // Only with the pseudo-terminal that run_serial.sh maps to COM1: never open a port otherwise.
+  if (std::wcsstr(GetCommandLineW(), L"--serial-on-mapped-pty") != nullptr) {
+    RunSerialTests();
+    std::printf("%d failed checks\n", check::Failures());
+    return check::Failures() == 0 ? 0 : 1;
+  }
 
   RunRegistryTests();
   RunEmulationTests();

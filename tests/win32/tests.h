@@ -7,6 +7,7 @@ void RunEmulationTests();
 void RunKeyboardTests();
 void RunPropertySheetTests();
 void RunRegistryTests();
+void RunSerialTests();
 void RunSystemServiceTests();
 void RunThreadTests();
 void RunWindowTests();

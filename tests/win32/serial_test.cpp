@@ -1,0 +1,133 @@
+// The serial port on a pseudo-terminal that Wine maps to COM1, run only by run_serial.sh (private mount
+// namespace with every /dev/ttyS* masked, the pty pair, the modem shim). The script plays the keyboard:
+// when this program prints "serial: send", it writes "AB" to the other end of the pair.
+#include "platform/win32/win32_system.h"
+#include "platform/platform.h"
+
+#include <cstdio>
+
+#include "tests/win32/check.h"
+#include "tests/win32/tests.h"
+
+namespace {
+
+plat::Handle g_port = plat::kInvalidHandle;
+volatile LONG g_waitEnded = 0;
+volatile LONG g_waitResult = -1;
+volatile LONG g_waitEvents = -1;
+
+void Say(const char* line) {
+  std::printf("serial: %s\n", line);
+  std::fflush(stdout);
+}
+
+// The driver's preparation of the line settings: 4800 8N1, flag word bits 0-14 = 0x1093.
+void PrepareLine(plat::LineSettings* settings) {
+  settings->baudRate = 4800;
+  settings->flags = (settings->flags & 0xFFFF9093u) | 0x1093u;
+  settings->byteSize = 8;
+  settings->parity = 0;
+  settings->stopBits = 0;
+}
+
+void OpenAndConfigure() {
+  g_port = plat::OpenSerialPort(u"COM1:");
+  CHECK(g_port != plat::kInvalidHandle);
+  if (g_port == plat::kInvalidHandle) return;
+
+  plat::LineSettings settings{};
+  settings.length = sizeof settings;
+  CHECK(plat::GetLineSettings(g_port, &settings));
+  CHECK_EQ(settings.length, sizeof settings);
+  PrepareLine(&settings);
+  CHECK(plat::SetLineSettings(g_port, &settings));
+  plat::LineSettings back{};
+  back.length = sizeof back;
+  CHECK(plat::GetLineSettings(g_port, &back));
+  CHECK_EQ(back.baudRate, 4800u);
+  CHECK_EQ(back.byteSize, 8);
+  CHECK_EQ(back.parity, 0);
+  CHECK_EQ(back.stopBits, 0);
+  std::printf("serial: flag word read back %#x\n", back.flags);
+  CHECK_EQ(back.flags & plat::LINE_DTR_CONTROL_MASK, 0x10u);  // DTR held on
+  CHECK_EQ(back.flags & plat::LINE_RTS_CONTROL_MASK, 0x1000u);  // RTS held on
+  CHECK_EQ(back.flags & (plat::LINE_CTS_OUT_FLOW | plat::LINE_DSR_OUT_FLOW | plat::LINE_XON_XOFF_OUT |
+                         plat::LINE_XON_XOFF_IN), 0u);  // no flow control
+
+  // The reconfigure pulse: RTS off, then on again.
+  settings.flags &= ~plat::LINE_RTS_CONTROL_MASK;
+  CHECK(plat::SetLineSettings(g_port, &settings));
+  settings.flags |= 0x1000u;
+  CHECK(plat::SetLineSettings(g_port, &settings));
+  Say("rts pulsed");
+
+  plat::CommTimeouts timeouts{0xFFFFFFFFu, 0, 0, 10, 1000};
+  CHECK(plat::SetCommTimeouts(g_port, &timeouts));
+  plat::CommTimeouts timeoutsBack{};
+  CHECK(plat::GetCommTimeouts(g_port, &timeoutsBack));
+  CHECK_EQ(timeoutsBack.readIntervalTimeout, 0xFFFFFFFFu);
+  CHECK_EQ(timeoutsBack.writeTotalTimeoutMultiplier, 10u);
+  CHECK_EQ(timeoutsBack.writeTotalTimeoutConstant, 1000u);
+}
+
+void WaitAndRead() {
+  if (g_port == plat::kInvalidHandle) return;
+  // Nothing has arrived: the read returns at once with nothing.
+  unsigned char buffer[8];
+  std::uint32_t got = 99;
+  const DWORD before = GetTickCount();
+  CHECK(plat::ReadPort(g_port, buffer, sizeof buffer, &got));
+  CHECK_EQ(got, 0u);
+  CHECK(GetTickCount() - before < 500);
+
+  CHECK(plat::SetCommEventMask(g_port, plat::COMM_EV_RXCHAR));
+  Say("send");
+  std::uint32_t events = 0;
+  CHECK(plat::WaitCommEvent(g_port, &events));
+  CHECK(events & plat::COMM_EV_RXCHAR);
+  std::uint32_t total = 0;
+  for (int i = 0; i < 50 && total < 2; ++i) {
+    CHECK(plat::ReadPort(g_port, buffer + total, sizeof buffer - total, &got));
+    total += got;
+    if (total < 2) plat::Sleep(10);
+  }
+  CHECK_EQ(total, 2u);
+  CHECK(buffer[0] == 'A' && buffer[1] == 'B');
+}
+
+std::uint32_t WaitOnPort() {
+  std::uint32_t events = 0;
+  g_waitResult = plat::WaitCommEvent(g_port, &events) ? 1 : 0;
+  g_waitEvents = static_cast<LONG>(events);
+  g_waitEnded = 1;
+  return 0;
+}
+
+// The handover closes the port while the reader thread waits on it: the wait must end.
+void CloseWakesTheWaiter() {
+  if (g_port == plat::kInvalidHandle) return;
+  const plat::Handle reader = plat::CreateThread(WaitOnPort);
+  plat::Sleep(300);
+  CHECK(g_waitEnded == 0);  // nothing arrives: it waits
+  CHECK(plat::CloseHandle(g_port));
+  const bool ended = WaitForSingleObject(reinterpret_cast<HANDLE>(reader), 3000) == WAIT_OBJECT_0;
+  CHECK(ended);
+  if (g_waitResult != 0) std::printf("serial: the wait succeeded with events %#lx\n", g_waitEvents);
+  CHECK(g_waitResult == 0);  // the wait fails: the port is gone
+  if (!ended) plat::TerminateThread(reader, 1);
+  plat::CloseHandle(reader);
+
+  // The port is free again for the next owner, under its device name too.
+  g_port = plat::OpenSerialPort(u"\\\\.\\COM1");
+  CHECK(g_port != plat::kInvalidHandle);
+  CHECK(plat::CloseHandle(g_port));
+  g_port = plat::kInvalidHandle;
+}
+
+}  // namespace
+
+void RunSerialTests() {
+  check::Group("COM1: opens and takes the driver's line settings and time-outs", OpenAndConfigure);
+  check::Group("a wait on the port ends when bytes arrive; reads return at once", WaitAndRead);
+  check::Group("closing the port ends a wait on it", CloseWakesTheWaiter);
+}
