@@ -2,8 +2,9 @@
 // set the same places, so they are named once, here.
 //
 //   HKEY_LOCAL_MACHINE\Software\Nimbra\Emulation            value OemInfo (string): the device's OEM text
-//   HKEY_LOCAL_MACHINE\Software\Nimbra\Emulation\AppAtEvent value <program path> (DWORD): the event at
-//                                                           which that program is to be started
+//   HKEY_LOCAL_MACHINE\Software\Nimbra\Emulation\AppAtEvent\<event>   value <program path> (string, the
+//                                                           path again): that program is to be started
+//                                                           at that event (number in decimal, 11 = wake-up)
 #pragma once
 
 namespace win32 {

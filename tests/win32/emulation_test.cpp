@@ -12,17 +12,18 @@
 
 namespace {
 
-constexpr DWORD kMissing = 0xFFFFFFFF;
-
-// The registered event of a program as the store holds it, or kMissing.
-DWORD Registered(const wchar_t* program) {
-  DWORD event = 0;
-  DWORD bytes = sizeof event;
+// Whether the store holds a registration of the program for the event: a string value named by the
+// program, holding its path, in the event's subkey.
+bool Registered(const wchar_t* program, const wchar_t* event) {
+  wchar_t key[80];
+  wcscpy(key, win32::kAppAtEventKey);
+  wcscat(key, L"\\");
+  wcscat(key, event);
+  wchar_t path[64] = {};
+  DWORD bytes = sizeof path;
   DWORD type = 0;
-  const LSTATUS status = RegGetValueW(HKEY_LOCAL_MACHINE, win32::kAppAtEventKey, program, RRF_RT_ANY, &type,
-                                      &event, &bytes);
-  if (status != ERROR_SUCCESS) return kMissing;
-  return type == REG_DWORD && bytes == sizeof event ? event : kMissing - 1;
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, key, program, RRF_RT_ANY, &type, path, &bytes) != ERROR_SUCCESS) return false;
+  return type == REG_SZ && std::wcscmp(path, program) == 0;
 }
 
 void StartAtEventRegistrations() {
@@ -31,17 +32,23 @@ void StartAtEventRegistrations() {
   CHECK(plat::RunAppAtEvent(u"\\Windows\\Tolvek.exe", plat::NOTIFY_EVENT_NONE));
 
   CHECK(plat::RunAppAtEvent(u"\\Windows\\Tolvek.exe", plat::NOTIFY_EVENT_WAKEUP));
-  CHECK(plat::RunAppAtEvent(u"\\Windows\\Other.exe", plat::NOTIFY_EVENT_WAKEUP));
-  CHECK_EQ(Registered(L"\\Windows\\Tolvek.exe"), 11u);
-  CHECK_EQ(Registered(L"\\Windows\\Other.exe"), 11u);
-
-  // Registering again replaces the event; withdrawing removes only that program.
+  CHECK(plat::RunAppAtEvent(u"\\Windows\\Tolvek.exe", plat::NOTIFY_EVENT_WAKEUP));  // once is enough
   CHECK(plat::RunAppAtEvent(u"\\Windows\\Tolvek.exe", 5));
-  CHECK_EQ(Registered(L"\\Windows\\Tolvek.exe"), 5u);
+  CHECK(plat::RunAppAtEvent(u"\\Windows\\Other.exe", plat::NOTIFY_EVENT_WAKEUP));
+  CHECK(Registered(L"\\Windows\\Tolvek.exe", L"11"));
+  CHECK(Registered(L"\\Windows\\Tolvek.exe", L"5"));
+  CHECK(Registered(L"\\Windows\\Other.exe", L"11"));
+  CHECK(!Registered(L"\\Windows\\Other.exe", L"5"));
+
+  // Withdrawing takes every event of that program and leaves the others' registrations.
   CHECK(plat::RunAppAtEvent(u"\\Windows\\Tolvek.exe", plat::NOTIFY_EVENT_NONE));
-  CHECK_EQ(Registered(L"\\Windows\\Tolvek.exe"), kMissing);
-  CHECK_EQ(Registered(L"\\Windows\\Other.exe"), 11u);
+  CHECK(!Registered(L"\\Windows\\Tolvek.exe", L"11"));
+  CHECK(!Registered(L"\\Windows\\Tolvek.exe", L"5"));
+  CHECK(Registered(L"\\Windows\\Other.exe", L"11"));
   CHECK(plat::RunAppAtEvent(u"\\Windows\\Tolvek.exe", plat::NOTIFY_EVENT_NONE));
+  // Paths are names in the registry, where case does not count, as on the handheld.
+  CHECK(plat::RunAppAtEvent(u"\\WINDOWS\\other.EXE", plat::NOTIFY_EVENT_NONE));
+  CHECK(!Registered(L"\\Windows\\Other.exe", L"11"));
 
   CHECK(!plat::RunAppAtEvent(nullptr, plat::NOTIFY_EVENT_WAKEUP));
   CHECK(!plat::RunAppAtEvent(u"", plat::NOTIFY_EVENT_WAKEUP));
@@ -90,6 +97,6 @@ void OemText() {
 }  // namespace
 
 void RunEmulationTests() {
-  check::Group("start-at-event registrations are written, replaced and withdrawn", StartAtEventRegistrations);
+  check::Group("start-at-event registrations are written per event and withdrawn", StartAtEventRegistrations);
   check::Group("the OEM text comes from its value, and a missing value fails", OemText);
 }
