@@ -25,6 +25,7 @@ int ProgramMain(plat::Instance) {
   RunSystemServiceTests();
   RunWindowTests();
   RunKeyboardTests();
+  RunMouseTests();
   RunDialogTests();
   RunPropertySheetTests();
   RunCommandBarTests();

@@ -5,6 +5,7 @@ void RunCommandBarTests();
 void RunDialogTests();
 void RunEmulationTests();
 void RunKeyboardTests();
+void RunMouseTests();
 void RunPropertySheetTests();
 void RunRegistryTests();
 void RunSerialTests();
