@@ -116,6 +116,11 @@ void OnCreatedPressCancel(plat::Window sheet, void* context) {
   PostMessageW(reinterpret_cast<HWND>(sheet), PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
 }
 
+void OnCreatedCloseBox(plat::Window sheet, void* context) {
+  InspectNewSheet(sheet, context);
+  PostMessageW(reinterpret_cast<HWND>(sheet), WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
 void OnCreatedQuit(plat::Window sheet, void* context) {
   InspectNewSheet(sheet, context);
   plat::PostQuitMessage(0);
@@ -169,6 +174,7 @@ void CancelAndStartPage() {
 void ButtonsPressedByMessage() {
   CHECK_EQ(RunSheet(0, OnCreatedPressOk), plat::ID_OK);
   CHECK_EQ(RunSheet(0, OnCreatedPressCancel), plat::ID_CANCEL);
+  CHECK_EQ(RunSheet(0, OnCreatedCloseBox), plat::ID_CANCEL);
 }
 
 // The quit message ends the sheet's loop and is passed on, so the program's own loop ends too.
@@ -196,7 +202,7 @@ void BadSheetDescriptions() {
 void RunPropertySheetTests() {
   check::Group("a sheet hidden by its owner keeps its modal loop; OK gives ID_OK", HiddenSheetKeepsRunning);
   check::Group("Cancel gives ID_CANCEL; the start page is selected", CancelAndStartPage);
-  check::Group("OK and Cancel pressed by message give their results", ButtonsPressedByMessage);
+  check::Group("OK, Cancel and the close box by message give their results", ButtonsPressedByMessage);
   check::Group("the quit message ends the sheet and is passed on", QuitMessageEndsSheet);
   check::Group("a sheet without pages or with a start page out of range fails", BadSheetDescriptions);
 }
