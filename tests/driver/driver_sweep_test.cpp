@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr std::uint64_t kSeeds = 120;
+constexpr std::uint64_t kSeeds = 300;
 constexpr std::uint32_t kSwitchPerMille = 500;
 
 // Random bytes, make and break codes alike, in bursts of one or two, at random gaps.

@@ -180,3 +180,36 @@ INSTANTIATE_TEST_SUITE_P(StoredFlags, FlagValueTest, ::testing::ValuesIn(kFlagCa
                          [](const auto& info) { return CaseName(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// The handover ends the output thread from outside, and the output thread injects a virtual-key action's
+// down and up outside the lock: an end at the instant of its typing can fall between the two, and the
+// system then holds Space down with nobody to lift it. Here the watcher's release (at 1650 ms) meets the
+// first typing of a Space made just before. Disabled until the key path offers the ender a way to lift
+// the keys its output thread has pressed; enable it then.
+TEST(HandoverMidKey, DISABLED_EndingTheOutputThreadLeavesNoKeyHeld) {
+  int runs = 0;
+  std::string held;
+  for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+    for (std::uint32_t makeAt = 1644; makeAt <= 1648; ++makeAt) {
+      StartWorld(seed, 700);
+      sim::RegCreateKeyOnly(plat::RegRoot::CurrentUser, kHandoverKey);
+      StartDriver();
+      sim::FeedBytes(kPort, makeAt, {0x39});
+      sim::RunUntil(1000);
+      RaiseFlag();
+      ASSERT_TRUE(sim::RunUntilCondition(KeyboardReleased, 2500));
+      sim::RunUntil(2600);
+      ++runs;
+      if (!KeysLeftDown().empty()) {
+        held += "seed " + std::to_string(seed) + " make at " + std::to_string(makeAt) + ": " +
+                KeysLeftDown() + "; ";
+      }
+    }
+  }
+  sim::Shutdown();
+  EXPECT_EQ(held, "") << "in " << runs << " runs";
+}
+
+}  // namespace
