@@ -315,6 +315,34 @@ TEST_F(SettingsPageTest, TrackbarIsNotFollowedWhileTheKeyboardIsDisabled) {
   EXPECT_EQ(StoredSetting(u"RegREPReat"), std::optional<std::uint8_t>(140));
 }
 
+std::vector<std::uint32_t> g_joystickLocks;
+
+std::int32_t RecordJoystickLock(std::uint32_t* value) {
+  g_joystickLocks.push_back(*value);
+  return 1;
+}
+
+// The maker's joystick lock is given 0 when the program takes the keyboard into use and 1 when it lets go.
+TEST_F(SettingsPageTest, JoystickIsLockedWhileTheKeyboardIsInUse) {
+  g_joystickLocks.clear();
+  sim::RegisterLibrary(u"OndoUtil48.dll",
+                       {{"OndoSetJoyStickLock", reinterpret_cast<plat::LibraryProc>(
+                                                    reinterpret_cast<void (*)()>(RecordJoystickLock))}});
+  StartAndEnable();
+  EXPECT_EQ(g_joystickLocks, std::vector<std::uint32_t>{0});
+  ClickCheckBox(IDC_ENABLE_KEYBOARD);
+  sim::RunFor(50);
+  EXPECT_EQ(g_joystickLocks, (std::vector<std::uint32_t>{0, 1}));
+  EXPECT_EQ(sim::LibraryLoadCount(u"OndoUtil48.dll"), 0);
+  // A failed enable takes nothing into use.
+  sim::FailSetLineSettings(kPort);
+  ClickCheckBoxNoWait(IDC_ENABLE_KEYBOARD);
+  ASSERT_NE(WaitForMessageBox(sim::Now() + 500), u"");
+  sim::DismissMessageBox();
+  sim::RunFor(50);
+  EXPECT_EQ(g_joystickLocks, (std::vector<std::uint32_t>{0, 1}));
+}
+
 TEST_F(SettingsPageTest, ClickBoxStoresAndAppliesTheClick) {
   StartAndEnable();
   struct Step {
