@@ -6,6 +6,7 @@
 // registered for several events; registering a program again for the same event changes nothing. Event 0
 // withdraws every registration of the program, which is a success also when it had none.
 #include "platform/win32/win32_system.h"
+
 #include "platform/platform.h"
 
 #include <cwchar>

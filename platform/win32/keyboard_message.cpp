@@ -16,6 +16,7 @@
 // A real window as target gets the same as posted window messages: WM_CHAR for each pressed character,
 // WM_KEYDOWN / WM_KEYUP for the virtual key.
 #include "platform/win32/win32_system.h"
+
 #include "platform/platform.h"
 #include "platform/win32/win32_cast.h"
 
@@ -25,7 +26,9 @@ namespace {
 
 constexpr std::uint32_t kKeyStateDown = 0x80;
 
-bool IsPress(std::uint32_t keyState) { return (keyState & kKeyStateDown) != 0; }
+bool IsPress(std::uint32_t keyState) {
+  return (keyState & kKeyStateDown) != 0;
+}
 
 class InputBatch {
  public:
@@ -57,8 +60,8 @@ class InputBatch {
   UINT used_ = 0;
 };
 
-void SendToInputStream(std::uint32_t vk, std::uint32_t keyState, std::uint32_t count, const std::uint32_t* keyStates,
-                       const std::uint32_t* chars) {
+void SendToInputStream(std::uint32_t vk, std::uint32_t keyState, std::uint32_t count,
+                       const std::uint32_t* keyStates, const std::uint32_t* chars) {
   InputBatch batch;
   if (count == 0 || chars == nullptr) {
     batch.Key(vk, IsPress(keyState));
@@ -83,7 +86,8 @@ void PostToWindow(HWND window, std::uint32_t vk, std::uint32_t keyState, std::ui
   auto postKey = [window, vk](bool press) {
     const LPARAM repeatOnce = 1;
     const LPARAM released = static_cast<LPARAM>(0xC0000000u);
-    PostMessageW(window, press ? WM_KEYDOWN : WM_KEYUP, vk & 0xFF, press ? repeatOnce : repeatOnce | released);
+    PostMessageW(window, press ? WM_KEYDOWN : WM_KEYUP, vk & 0xFF,
+                 press ? repeatOnce : repeatOnce | released);
   };
   if (count == 0 || chars == nullptr) postKey(IsPress(keyState));
   for (std::uint32_t i = 0; chars != nullptr && i < count; ++i) {

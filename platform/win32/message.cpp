@@ -1,4 +1,5 @@
 #include "platform/win32/win32_system.h"
+
 #include "platform/platform.h"
 #include "platform/win32/win32_cast.h"
 
@@ -37,8 +38,8 @@ LResult DefWindowProc(Window window, std::uint32_t message, WParam wParam, LPara
 
 WindowProc SubclassWindow(Window window, WindowProc proc) {
   if (proc == nullptr) return nullptr;
-  const LONG_PTR previous =
-      SetWindowLongPtrW(win32::Hwnd(window), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(win32::FunctionCast<WNDPROC>(proc)));
+  const LONG_PTR previous = SetWindowLongPtrW(win32::Hwnd(window), GWLP_WNDPROC,
+                                              reinterpret_cast<LONG_PTR>(win32::FunctionCast<WNDPROC>(proc)));
   return previous == 0 ? nullptr : win32::FunctionCast<WindowProc>(reinterpret_cast<WNDPROC>(previous));
 }
 
@@ -79,6 +80,8 @@ LResult DispatchMessage(const Message* message) {
   return DispatchMessageW(&system);
 }
 
-void PostQuitMessage(int exitCode) { ::PostQuitMessage(exitCode); }
+void PostQuitMessage(int exitCode) {
+  ::PostQuitMessage(exitCode);
+}
 
 }  // namespace plat

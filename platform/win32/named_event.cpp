@@ -1,4 +1,5 @@
 #include "platform/win32/win32_system.h"
+
 #include "platform/platform.h"
 #include "platform/win32/win32_cast.h"
 
@@ -10,8 +11,12 @@ Handle CreateNamedEvent(const Char* name, bool manualReset, bool initiallySet) {
   return event == nullptr ? 0 : win32::FromKernel(event);
 }
 
-bool PulseEvent(Handle event) { return ::PulseEvent(win32::Kernel(event)) != FALSE; }
+bool PulseEvent(Handle event) {
+  return ::PulseEvent(win32::Kernel(event)) != FALSE;
+}
 
-bool SetEvent(Handle event) { return ::SetEvent(win32::Kernel(event)) != FALSE; }
+bool SetEvent(Handle event) {
+  return ::SetEvent(win32::Kernel(event)) != FALSE;
+}
 
 }  // namespace plat

@@ -4,6 +4,7 @@
 // a device that does not answer it; a text that does not fit the caller's buffer with its terminator also
 // fails, like the system query with a buffer too small.
 #include "platform/win32/win32_system.h"
+
 #include "platform/platform.h"
 #include "platform/win32/emulation_store.h"
 #include "platform/win32/win32_cast.h"
@@ -20,8 +21,8 @@ bool QueryOemInfo(Char* buffer, std::uint32_t chars) {
   }
   DWORD type = 0;
   DWORD bytes = chars * sizeof(Char);
-  const LSTATUS status = RegQueryValueExW(key, win32::kOemInfoValue, nullptr, &type,
-                                          reinterpret_cast<BYTE*>(buffer), &bytes);
+  const LSTATUS status =
+      RegQueryValueExW(key, win32::kOemInfoValue, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &bytes);
   RegCloseKey(key);
   const std::uint32_t got = bytes / sizeof(Char);
   const bool terminated = got > 0 && buffer[got - 1] == 0;

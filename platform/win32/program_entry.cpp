@@ -2,6 +2,7 @@
 // never sees the system's entry with its system types; the command line and show command are not passed
 // on, as no program of this system uses them.
 #include "platform/win32/win32_system.h"
+
 #include "platform/platform.h"
 #include "platform/win32/win32_cast.h"
 

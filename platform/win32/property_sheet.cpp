@@ -13,6 +13,7 @@
 // give ID_CANCEL. The system's own return value says only whether a page reported a change, which is not
 // the same question. (An OK that a page refuses, followed by an ending without Cancel, still counts as OK.)
 #include "platform/win32/win32_system.h"
+
 #include "platform/platform.h"
 #include "platform/win32/common_controls.h"
 #include "platform/win32/win32_cast.h"
@@ -41,17 +42,25 @@ BOOL CALLBACK AllocateSlot(INIT_ONCE*, void*, void**) {
   return g_slot != TLS_OUT_OF_INDEXES;
 }
 
-bool HaveSlot() { return InitOnceExecuteOnce(&g_slotOnce, AllocateSlot, nullptr, nullptr) != FALSE; }
-RunningSheet* Starting() { return static_cast<RunningSheet*>(TlsGetValue(g_slot)); }
-void SetStarting(RunningSheet* running) { TlsSetValue(g_slot, running); }
+bool HaveSlot() {
+  return InitOnceExecuteOnce(&g_slotOnce, AllocateSlot, nullptr, nullptr) != FALSE;
+}
+RunningSheet* Starting() {
+  return static_cast<RunningSheet*>(TlsGetValue(g_slot));
+}
+void SetStarting(RunningSheet* running) {
+  TlsSetValue(g_slot, running);
+}
 
-LRESULT CALLBACK ResultProc(HWND sheet, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
+LRESULT CALLBACK ResultProc(HWND sheet, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                            DWORD_PTR data) {
   auto* running = reinterpret_cast<RunningSheet*>(data);
   if (message == WM_COMMAND && LOWORD(wParam) == IDOK) running->result = ID_OK;
   if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) running->result = ID_CANCEL;
   if (message == PSM_PRESSBUTTON && wParam == PSBTN_OK) running->result = ID_OK;
   if (message == PSM_PRESSBUTTON && wParam == PSBTN_CANCEL) running->result = ID_CANCEL;
-  if (message == WM_CLOSE || (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE)) running->result = ID_CANCEL;
+  if (message == WM_CLOSE || (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE))
+    running->result = ID_CANCEL;
   if (message == WM_NCDESTROY) RemoveWindowSubclass(sheet, ResultProc, kResultSubclass);
   return DefSubclassProc(sheet, message, wParam, lParam);
 }

@@ -7,6 +7,7 @@
 // Keys are opened for reading and writing, as the handheld has no access modes; where writing is not
 // granted (a protected root on a real desktop) the key is opened for reading only.
 #include "platform/win32/win32_system.h"
+
 #include "platform/platform.h"
 #include "platform/win32/win32_cast.h"
 
@@ -14,7 +15,9 @@ namespace plat {
 
 namespace {
 
-HKEY Root(RegRoot root) { return root == RegRoot::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
+HKEY Root(RegRoot root) {
+  return root == RegRoot::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+}
 
 const wchar_t* RelativePath(const Char* path) {
   while (*path == u'\\') ++path;
@@ -35,7 +38,8 @@ bool RegOpenKey(RegRoot root, const Char* path, RegKey* key) {
   if (path == nullptr) return false;
   HKEY opened = nullptr;
   LSTATUS status = RegOpenKeyExW(Root(root), RelativePath(path), 0, KEY_READ | KEY_WRITE, &opened);
-  if (status == ERROR_ACCESS_DENIED) status = RegOpenKeyExW(Root(root), RelativePath(path), 0, KEY_READ, &opened);
+  if (status == ERROR_ACCESS_DENIED)
+    status = RegOpenKeyExW(Root(root), RelativePath(path), 0, KEY_READ, &opened);
   return Finish(status, opened, key);
 }
 
@@ -44,10 +48,11 @@ bool RegCreateKey(RegRoot root, const Char* path, RegKey* key) {
   *key = 0;
   if (path == nullptr) return false;
   HKEY opened = nullptr;
-  LSTATUS status = RegCreateKeyExW(Root(root), RelativePath(path), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
-                                   &opened, nullptr);
+  LSTATUS status = RegCreateKeyExW(Root(root), RelativePath(path), 0, nullptr, 0, KEY_READ | KEY_WRITE,
+                                   nullptr, &opened, nullptr);
   if (status == ERROR_ACCESS_DENIED) {
-    status = RegCreateKeyExW(Root(root), RelativePath(path), 0, nullptr, 0, KEY_READ, nullptr, &opened, nullptr);
+    status =
+        RegCreateKeyExW(Root(root), RelativePath(path), 0, nullptr, 0, KEY_READ, nullptr, &opened, nullptr);
   }
   return Finish(status, opened, key);
 }
@@ -70,7 +75,8 @@ bool RegReadByte(RegKey key, const Char* name, std::uint8_t* value) {
   if (key == 0 || value == nullptr) return false;
   BYTE data = 0;
   DWORD bytes = sizeof data;
-  if (RegQueryValueExW(win32::Key(key), win32::Wide(name), nullptr, nullptr, &data, &bytes) != ERROR_SUCCESS ||
+  if (RegQueryValueExW(win32::Key(key), win32::Wide(name), nullptr, nullptr, &data, &bytes) !=
+          ERROR_SUCCESS ||
       bytes != sizeof data) {
     return false;
   }

@@ -1,4 +1,5 @@
 #include "platform/win32/win32_system.h"
+
 #include "platform/platform.h"
 #include "platform/win32/win32_cast.h"
 
@@ -10,7 +11,9 @@ namespace plat {
 
 static_assert(STOCK_WHITE_BRUSH == WHITE_BRUSH);
 
-Instance GetModuleInstance() { return reinterpret_cast<Instance>(&__ImageBase); }
+Instance GetModuleInstance() {
+  return reinterpret_cast<Instance>(&__ImageBase);
+}
 
 int LoadStringResource(Instance instance, std::uint32_t id, Char* buffer, int chars) {
   if (buffer == nullptr || chars <= 0) return 0;
@@ -22,7 +25,9 @@ Handle LoadIconResource(Instance instance, std::uint32_t id) {
   return reinterpret_cast<Handle>(LoadIconW(win32::Module(instance), MAKEINTRESOURCEW(id)));
 }
 
-Handle GetStockObject(int object) { return reinterpret_cast<Handle>(::GetStockObject(object)); }
+Handle GetStockObject(int object) {
+  return reinterpret_cast<Handle>(::GetStockObject(object));
+}
 
 Handle LoadAcceleratorTable(Instance instance, std::uint32_t id) {
   return reinterpret_cast<Handle>(LoadAcceleratorsW(win32::Module(instance), MAKEINTRESOURCEW(id)));

@@ -1,6 +1,7 @@
 // The serial port on the desktop's communications API. The port is opened for synchronous I/O: the
 // reader thread blocks in WaitCommEvent exactly as on the handheld.
 #include "platform/win32/win32_system.h"
+
 #include "platform/platform.h"
 
 #include <cstddef>
@@ -141,7 +142,8 @@ bool WaitCommEvent(Handle port, std::uint32_t* events) {
 
 bool ReadPort(Handle port, void* buffer, std::uint32_t size, std::uint32_t* bytesRead) {
   DWORD got = 0;
-  const bool ok = (buffer != nullptr || size == 0) && ReadFile(win32::Kernel(port), buffer, size, &got, nullptr);
+  const bool ok =
+      (buffer != nullptr || size == 0) && ReadFile(win32::Kernel(port), buffer, size, &got, nullptr);
   if (bytesRead != nullptr) *bytesRead = ok ? got : 0;
   return ok;
 }

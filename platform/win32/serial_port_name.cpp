@@ -1,4 +1,5 @@
 #include "platform/win32/win32_system.h"
+
 #include "platform/platform.h"
 #include "platform/win32/serial_port_name.h"
 
@@ -17,7 +18,8 @@ bool IsHandheldComName(const plat::Char* name, std::size_t* digits) {
   return true;
 }
 
-bool CopyInto(const plat::Char* from, std::size_t chars, wchar_t* out, std::size_t* used, std::size_t outChars) {
+bool CopyInto(const plat::Char* from, std::size_t chars, wchar_t* out, std::size_t* used,
+              std::size_t outChars) {
   for (std::size_t i = 0; i < chars; ++i) {
     if (*used + 1 >= outChars) return false;
     out[(*used)++] = static_cast<wchar_t>(from[i]);

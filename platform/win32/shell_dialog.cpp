@@ -7,6 +7,7 @@
 //   - input panel lowered (8): a desktop has no input panel; nothing to do.
 // Nothing else about the dialog changes and nothing is recorded.
 #include "platform/win32/win32_system.h"
+
 #include "platform/platform.h"
 #include "platform/win32/win32_cast.h"
 
@@ -16,7 +17,8 @@ namespace {
 
 constexpr UINT_PTR kDoneButtonSubclass = 0x4E42;  // any id unique among this backend's subclasses
 
-LRESULT CALLBACK DoneButtonProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+LRESULT CALLBACK DoneButtonProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                DWORD_PTR) {
   if (message == WM_CLOSE) {
     SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     return 0;
@@ -40,7 +42,8 @@ bool ShellInitDialog(Window dialog, std::uint32_t flags) {
   if ((flags & SHELL_DIALOG_FULLSCREEN) && SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) {
     positionFlags &= ~static_cast<UINT>(SWP_NOMOVE | SWP_NOSIZE);
   }
-  SetWindowPos(window, nullptr, area.left, area.top, area.right - area.left, area.bottom - area.top, positionFlags);
+  SetWindowPos(window, nullptr, area.left, area.top, area.right - area.left, area.bottom - area.top,
+               positionFlags);
   return true;
 }
 

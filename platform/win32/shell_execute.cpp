@@ -1,4 +1,5 @@
 #include "platform/win32/win32_system.h"
+
 #include "platform/platform.h"
 #include "platform/win32/win32_cast.h"
 

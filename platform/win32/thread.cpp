@@ -1,4 +1,5 @@
 #include "platform/win32/win32_system.h"
+
 #include "platform/platform.h"
 #include "platform/win32/win32_cast.h"
 
@@ -28,10 +29,16 @@ bool TerminateThread(Handle thread, std::uint32_t exitCode) {
   return ::TerminateThread(system, exitCode) != FALSE;
 }
 
-void ExitThread(std::uint32_t exitCode) { ::ExitThread(exitCode); }
+void ExitThread(std::uint32_t exitCode) {
+  ::ExitThread(exitCode);
+}
 
-void Sleep(std::uint32_t ms) { ::Sleep(ms); }
+void Sleep(std::uint32_t ms) {
+  ::Sleep(ms);
+}
 
-std::uint32_t GetTickCount() { return ::GetTickCount(); }
+std::uint32_t GetTickCount() {
+  return ::GetTickCount();
+}
 
 }  // namespace plat

@@ -1,6 +1,7 @@
 // The trackbar control's messages. The system answers the setters with nothing, so they report whether
 // the control exists.
 #include "platform/win32/win32_system.h"
+
 #include "platform/platform.h"
 #include "platform/win32/win32_cast.h"
 

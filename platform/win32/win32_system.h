@@ -6,7 +6,9 @@
 // with it: send their messages with SendMessageW.)
 #pragma once
 
+// windows.h first: the other two build on its types.
 #include <windows.h>
+
 #include <commctrl.h>
 #include <shellapi.h>
 

@@ -1,4 +1,5 @@
 #include "platform/win32/win32_system.h"
+
 #include "platform/platform.h"
 #include "platform/win32/common_controls.h"
 #include "platform/win32/win32_cast.h"
@@ -27,27 +28,39 @@ Window CreateWindow(std::uint32_t exStyle, const Char* className, const Char* ti
                     std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, Window parent,
                     Handle menu, Instance instance, void* createParam) {
   win32::EnsureCommonControls();
-  return win32::FromHwnd(CreateWindowExW(exStyle, win32::Wide(className), win32::Wide(title), style, x, y, width,
-                                         height, win32::Hwnd(parent), reinterpret_cast<HMENU>(menu),
+  return win32::FromHwnd(CreateWindowExW(exStyle, win32::Wide(className), win32::Wide(title), style, x, y,
+                                         width, height, win32::Hwnd(parent), reinterpret_cast<HMENU>(menu),
                                          win32::Module(instance), createParam));
 }
 
-bool DestroyWindow(Window window) { return ::DestroyWindow(win32::Hwnd(window)) != FALSE; }
+bool DestroyWindow(Window window) {
+  return ::DestroyWindow(win32::Hwnd(window)) != FALSE;
+}
 
 // The system's answer: whether the window was visible before.
-bool ShowWindow(Window window, int showCommand) { return ::ShowWindow(win32::Hwnd(window), showCommand) != FALSE; }
+bool ShowWindow(Window window, int showCommand) {
+  return ::ShowWindow(win32::Hwnd(window), showCommand) != FALSE;
+}
 
-bool UpdateWindow(Window window) { return ::UpdateWindow(win32::Hwnd(window)) != FALSE; }
+bool UpdateWindow(Window window) {
+  return ::UpdateWindow(win32::Hwnd(window)) != FALSE;
+}
 
-bool IsWindowVisible(Window window) { return ::IsWindowVisible(win32::Hwnd(window)) != FALSE; }
+bool IsWindowVisible(Window window) {
+  return ::IsWindowVisible(win32::Hwnd(window)) != FALSE;
+}
 
 Window FindWindow(const Char* className, const Char* title) {
   return win32::FromHwnd(FindWindowW(win32::Wide(className), win32::Wide(title)));
 }
 
-Window GetForegroundWindow() { return win32::FromHwnd(::GetForegroundWindow()); }
+Window GetForegroundWindow() {
+  return win32::FromHwnd(::GetForegroundWindow());
+}
 
-Window GetActiveWindow() { return win32::FromHwnd(::GetActiveWindow()); }
+Window GetActiveWindow() {
+  return win32::FromHwnd(::GetActiveWindow());
+}
 
 int GetWindowText(Window window, Char* buffer, int chars) {
   if (buffer == nullptr || chars <= 0) return 0;

@@ -16,7 +16,9 @@ void Fail(const char* file, int line, const char* what) {
   std::fflush(stdout);
 }
 
-int Failures() { return g_failures; }
+int Failures() {
+  return g_failures;
+}
 
 void Group(const char* name, void (*body)()) {
   g_groupFailures = 0;

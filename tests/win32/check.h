@@ -13,20 +13,20 @@ void Group(const char* name, void (*body)());
 
 }  // namespace check
 
-#define CHECK(condition)                                                    \
-  do {                                                                      \
-    if (!(condition)) ::check::Fail(__FILE__, __LINE__, #condition);        \
+#define CHECK(condition)                                             \
+  do {                                                               \
+    if (!(condition)) ::check::Fail(__FILE__, __LINE__, #condition); \
   } while (0)
 
-#define CHECK_EQ(actual, expected)                                                              \
-  do {                                                                                          \
-    const auto check_actual_ = (actual);                                                        \
-    const auto check_expected_ = (expected);                                                    \
-    if (!(check_actual_ == check_expected_)) {                                                  \
-      char check_text_[256];                                                                    \
-      std::snprintf(check_text_, sizeof check_text_, "%s == %s (got %lld, expected %lld)",      \
-                    #actual, #expected, static_cast<long long>(check_actual_),                  \
-                    static_cast<long long>(check_expected_));                                   \
-      ::check::Fail(__FILE__, __LINE__, check_text_);                                           \
-    }                                                                                           \
+#define CHECK_EQ(actual, expected)                                                                  \
+  do {                                                                                              \
+    const auto check_actual_ = (actual);                                                            \
+    const auto check_expected_ = (expected);                                                        \
+    if (!(check_actual_ == check_expected_)) {                                                      \
+      char check_text_[256];                                                                        \
+      std::snprintf(check_text_, sizeof check_text_, "%s == %s (got %lld, expected %lld)", #actual, \
+                    #expected, static_cast<long long>(check_actual_),                               \
+                    static_cast<long long>(check_expected_));                                       \
+      ::check::Fail(__FILE__, __LINE__, check_text_);                                               \
+    }                                                                                               \
   } while (0)

@@ -1,6 +1,7 @@
 // The command bar stand-in: an empty strip along the top of its parent, with the caller's id, that does
 // not cover the parent's controls; and gone again when destroyed.
 #include "platform/win32/win32_system.h"
+
 #include "platform/platform.h"
 
 #include <cwchar>
@@ -45,4 +46,6 @@ void StripAtTheTop() {
 
 }  // namespace
 
-void RunCommandBarTests() { check::Group("the command bar is an empty strip at the top of its parent", StripAtTheTop); }
+void RunCommandBarTests() {
+  check::Group("the command bar is an empty strip at the top of its parent", StripAtTheTop);
+}

@@ -1,6 +1,7 @@
 // Modal dialogs from resources and their controls, the shell's dialog initialisation (full screen, the
 // Done button acting as OK) and the modal message box.
 #include "platform/win32/win32_system.h"
+
 #include "platform/platform.h"
 
 #include <cwchar>
@@ -128,7 +129,8 @@ std::uint32_t DismissErrorBox() {
 void ModalMessageBox() {
   g_box.dismissed = 0;
   const plat::Handle user = plat::CreateThread(DismissErrorBox);
-  CHECK_EQ(plat::MessageBox(plat::kNoWindow, u"Unable to open the port", u"Error", plat::MSGBOX_OK), plat::ID_OK);
+  CHECK_EQ(plat::MessageBox(plat::kNoWindow, u"Unable to open the port", u"Error", plat::MSGBOX_OK),
+           plat::ID_OK);
   CHECK(g_box.dismissed == 1);
   CHECK(std::wcscmp(g_box.text, L"Unable to open the port") == 0);
   WaitForSingleObject(reinterpret_cast<HANDLE>(user), 2000);
@@ -138,6 +140,7 @@ void ModalMessageBox() {
 }  // namespace
 
 void RunDialogTests() {
-  check::Group("a dialog from resources: controls, full screen, Done gives OK", DialogFromResourceWithDoneButton);
+  check::Group("a dialog from resources: controls, full screen, Done gives OK",
+               DialogFromResourceWithDoneButton);
   check::Group("the message box holds its caller until dismissed", ModalMessageBox);
 }

@@ -1,6 +1,7 @@
 // The desktop stand-ins for handheld services, read back where they keep their state: start-at-event
 // registrations and the OEM text (locations in platform/win32/emulation_store.h).
 #include "platform/win32/win32_system.h"
+
 #include "platform/platform.h"
 
 #include <cstdio>
@@ -22,7 +23,8 @@ bool Registered(const wchar_t* program, const wchar_t* event) {
   wchar_t path[64] = {};
   DWORD bytes = sizeof path;
   DWORD type = 0;
-  if (RegGetValueW(HKEY_LOCAL_MACHINE, key, program, RRF_RT_ANY, &type, path, &bytes) != ERROR_SUCCESS) return false;
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, key, program, RRF_RT_ANY, &type, path, &bytes) != ERROR_SUCCESS)
+    return false;
   return type == REG_SZ && std::wcscmp(path, program) == 0;
 }
 
@@ -57,12 +59,15 @@ void StartAtEventRegistrations() {
 
 void SetOem(DWORD type, const void* data, DWORD bytes) {
   HKEY key;
-  RegCreateKeyExW(HKEY_LOCAL_MACHINE, win32::kEmulationKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
+  RegCreateKeyExW(HKEY_LOCAL_MACHINE, win32::kEmulationKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                  nullptr);
   RegSetValueExW(key, win32::kOemInfoValue, 0, type, static_cast<const BYTE*>(data), bytes);
   RegCloseKey(key);
 }
 
-void RemoveOem() { RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, win32::kEmulationKey, win32::kOemInfoValue); }
+void RemoveOem() {
+  RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, win32::kEmulationKey, win32::kOemInfoValue);
+}
 
 void OemText() {
   plat::Char text[50];

@@ -1,6 +1,7 @@
 // Key input into a real edit control in the foreground: the posted keyboard message (as the key path
 // sends it for characters, Enter, Tab, Backspace and the arrows) and injected key events.
 #include "platform/win32/win32_system.h"
+
 #include "platform/platform.h"
 
 #include <initializer_list>
@@ -30,7 +31,8 @@ void TypeChar(std::uint32_t c, std::uint32_t vk, bool shift = false) {
 
 void TypeLetters(const char* text) {
   for (const char* c = text; *c != 0; ++c) {
-    const std::uint32_t vk = (*c >= 'a' && *c <= 'z') ? static_cast<std::uint32_t>(*c - 32) : static_cast<std::uint32_t>(*c);
+    const std::uint32_t vk =
+        (*c >= 'a' && *c <= 'z') ? static_cast<std::uint32_t>(*c - 32) : static_cast<std::uint32_t>(*c);
     TypeChar(static_cast<std::uint32_t>(*c), vk);
   }
 }
@@ -66,15 +68,54 @@ struct InputCase {
 };
 
 const InputCase kCases[] = {
-    {"letters and a shifted symbol", [] { TypeLetters("Hi"); TypeChar('!', 0x31, true); }, L"Hi!"},
-    {"Enter posted as a lone press", [] { TypeLetters("a"); PostControlPress(13); TypeLetters("b"); }, L"a\r\nb"},
-    {"Tab posted as a lone press", [] { TypeLetters("a"); PostControlPress(9); TypeLetters("b"); }, L"a\tb"},
-    {"Backspace as a character", [] { TypeLetters("abc"); TypeChar(8, 8); }, L"ab"},
-    {"a release message types nothing", [] { TypeLetters("a"); Post(kSystem, 0x5A, kRelease, 'z'); TypeLetters("b"); },
+    {"letters and a shifted symbol",
+     [] {
+       TypeLetters("Hi");
+       TypeChar('!', 0x31, true);
+     },
+     L"Hi!"},
+    {"Enter posted as a lone press",
+     [] {
+       TypeLetters("a");
+       PostControlPress(13);
+       TypeLetters("b");
+     },
+     L"a\r\nb"},
+    {"Tab posted as a lone press",
+     [] {
+       TypeLetters("a");
+       PostControlPress(9);
+       TypeLetters("b");
+     },
+     L"a\tb"},
+    {"Backspace as a character",
+     [] {
+       TypeLetters("abc");
+       TypeChar(8, 8);
+     },
      L"ab"},
-    {"arrow left as the virtual key", [] { TypeLetters("ab"); PostArrow(37, false); TypeLetters("X"); }, L"aXb"},
+    {"a release message types nothing",
+     [] {
+       TypeLetters("a");
+       Post(kSystem, 0x5A, kRelease, 'z');
+       TypeLetters("b");
+     },
+     L"ab"},
+    {"arrow left as the virtual key",
+     [] {
+       TypeLetters("ab");
+       PostArrow(37, false);
+       TypeLetters("X");
+     },
+     L"aXb"},
     {"arrow up as the virtual key",
-     [] { TypeLetters("aa"); PostControlPress(13); TypeLetters("aa"); PostArrow(38, false); TypeLetters("X"); },
+     [] {
+       TypeLetters("aa");
+       PostControlPress(13);
+       TypeLetters("aa");
+       PostArrow(38, false);
+       TypeLetters("X");
+     },
      L"aaX\r\naa"},
     {"character beyond 0xFFFF", [] { TypeChar(0x1F600, 0); }, L"\xD83D\xDE00"},
     {"injected keys, Shift, and the handheld's silent bit",
@@ -129,6 +170,7 @@ void KeyboardMessageToOneWindow() {
 }  // namespace
 
 void RunKeyboardTests() {
-  check::Group("posted keyboard messages and injected keys reach the foreground edit", KeyboardIntoForegroundEdit);
+  check::Group("posted keyboard messages and injected keys reach the foreground edit",
+               KeyboardIntoForegroundEdit);
   check::Group("a posted keyboard message to one window", KeyboardMessageToOneWindow);
 }

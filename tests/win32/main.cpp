@@ -1,6 +1,7 @@
 // The Windows backend's test program. Runs under Wine with an X server (see run.sh); exit code 0 when
 // every check passed.
 #include "platform/win32/win32_system.h"
+
 #include "platform/platform.h"
 
 #include <cstdio>

@@ -1,6 +1,7 @@
 // The modal property sheet of the common controls with pages from dialog resources: the creation hook,
 // tabs and pages, a sheet that hides itself and keeps its modal loop, the result, and the quit message.
 #include "platform/win32/win32_system.h"
+
 #include "platform/platform.h"
 
 #include <cwchar>
@@ -50,7 +51,8 @@ void InspectPages(plat::Window sheet) {
 
 // The sheet as the settings program subclasses it: on request it hides itself and starts a timer; the
 // timer shows it again after a few ticks and presses OK.
-plat::LResult ProbingSheetProc(plat::Window sheet, std::uint32_t message, plat::WParam wParam, plat::LParam lParam) {
+plat::LResult ProbingSheetProc(plat::Window sheet, std::uint32_t message, plat::WParam wParam,
+                               plat::LParam lParam) {
   if (message == kInspectAndCancel) {
     InspectPages(sheet);
     plat::PostMessage(sheet, plat::MSG_COMMAND, plat::ID_CANCEL, 0);

@@ -1,6 +1,7 @@
 // The registry operations: the one-byte read rule, paths with a leading separator, deletion of a key with
 // everything under it, and refusal to delete a root.
 #include "platform/win32/win32_system.h"
+
 #include "platform/platform.h"
 
 #include <cstdio>
@@ -59,7 +60,8 @@ void KeyPathsAndDeletion() {
   CHECK_EQ(key, 0);
 
   // A path with a leading separator, as the setup hook writes the package record key.
-  CHECK(plat::RegCreateKey(plat::RegRoot::LocalMachine, u"\\Software\\NimbraBackendTest\\Package\\Inner", &key));
+  CHECK(plat::RegCreateKey(plat::RegRoot::LocalMachine, u"\\Software\\NimbraBackendTest\\Package\\Inner",
+                           &key));
   const std::uint8_t one = 1;
   CHECK(plat::RegWriteValue(key, u"Flag", plat::REG_TYPE_BINARY, &one, 1));
   CHECK(plat::RegCloseKey(key));

@@ -2,6 +2,7 @@
 // namespace with every /dev/ttyS* masked, the pty pair, the modem shim). The script plays the keyboard:
 // when this program prints "serial: send", it writes "AB" to the other end of the pair.
 #include "platform/win32/win32_system.h"
+
 #include "platform/platform.h"
 
 #include <cstdio>
@@ -49,10 +50,11 @@ void OpenAndConfigure() {
   CHECK_EQ(back.parity, 0);
   CHECK_EQ(back.stopBits, 0);
   std::printf("serial: flag word read back %#x\n", back.flags);
-  CHECK_EQ(back.flags & plat::LINE_DTR_CONTROL_MASK, 0x10u);  // DTR held on
+  CHECK_EQ(back.flags & plat::LINE_DTR_CONTROL_MASK, 0x10u);    // DTR held on
   CHECK_EQ(back.flags & plat::LINE_RTS_CONTROL_MASK, 0x1000u);  // RTS held on
   CHECK_EQ(back.flags & (plat::LINE_CTS_OUT_FLOW | plat::LINE_DSR_OUT_FLOW | plat::LINE_XON_XOFF_OUT |
-                         plat::LINE_XON_XOFF_IN), 0u);  // no flow control
+                         plat::LINE_XON_XOFF_IN),
+           0u);  // no flow control
 
   // The reconfigure pulse: RTS off, then on again.
   settings.flags &= ~plat::LINE_RTS_CONTROL_MASK;

@@ -1,6 +1,7 @@
 // The remaining services: serial port names, libraries and exports, starting programs, deleting files,
 // string resources, and the feedback and input-panel services that must not hold the caller up.
 #include "platform/win32/win32_system.h"
+
 #include "platform/platform.h"
 
 #include <cwchar>
@@ -18,10 +19,17 @@ void SerialPortNames() {
     const wchar_t* desktop;  // nullptr: refused
   };
   const NameCase cases[] = {
-      {u"COM1:", L"\\\\.\\COM1"},   {u"com3:", L"\\\\.\\com3"},     {u"COM12:", L"\\\\.\\COM12"},
-      {u"COM123:", L"\\\\.\\COM123"}, {u"COM1234:", L"COM1234:"},  // four digits is no port name
-      {u"COM:", L"COM:"},           {u"COMX:", L"COMX:"},         {u"COM1", L"COM1"},
-      {u"COM1:x", L"COM1:x"},       {u"\\\\.\\COM2", L"\\\\.\\COM2"}, {u"", L""},
+      {u"COM1:", L"\\\\.\\COM1"},
+      {u"com3:", L"\\\\.\\com3"},
+      {u"COM12:", L"\\\\.\\COM12"},
+      {u"COM123:", L"\\\\.\\COM123"},
+      {u"COM1234:", L"COM1234:"},  // four digits is no port name
+      {u"COM:", L"COM:"},
+      {u"COMX:", L"COMX:"},
+      {u"COM1", L"COM1"},
+      {u"COM1:x", L"COM1:x"},
+      {u"\\\\.\\COM2", L"\\\\.\\COM2"},
+      {u"", L""},
       {nullptr, nullptr},
   };
   for (const NameCase& c : cases) {
@@ -82,7 +90,8 @@ void StringResources() {
   plat::Char text[100];
   CHECK_EQ(plat::LoadStringResource(plat::GetModuleInstance(), IDS_TEST_TITLE, text, 100), 19);
   CHECK(std::wcscmp(reinterpret_cast<wchar_t*>(text), L"Nimbra backend test") == 0);
-  CHECK_EQ(plat::LoadStringResource(plat::GetModuleInstance(), IDS_TEST_TITLE, text, 7), 6);  // cut, terminated
+  CHECK_EQ(plat::LoadStringResource(plat::GetModuleInstance(), IDS_TEST_TITLE, text, 7),
+           6);  // cut, terminated
   CHECK(std::wcscmp(reinterpret_cast<wchar_t*>(text), L"Nimbra") == 0);
   CHECK_EQ(plat::LoadStringResource(plat::GetModuleInstance(), 77, text, 100), 0);
   CHECK(text[0] == 0);

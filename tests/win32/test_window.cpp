@@ -37,8 +37,8 @@ EditWindow OpenEditWindow(const wchar_t* title, DWORD editStyle) {
   window.frame = CreateWindowExW(0, FrameClass(), title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 400, 200,
                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (window.frame == nullptr) return window;
-  window.edit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_BORDER | editStyle, 8, 8, 360, 120,
-                                window.frame, nullptr, GetModuleHandleW(nullptr), nullptr);
+  window.edit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_BORDER | editStyle, 8, 8, 360,
+                                120, window.frame, nullptr, GetModuleHandleW(nullptr), nullptr);
   SetForegroundWindow(window.frame);
   SetFocus(window.edit);
   Pump(100);

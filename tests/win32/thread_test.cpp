@@ -1,6 +1,7 @@
 // Threads, the lock and named events: entries without arguments, exit codes, ending a thread from
 // outside (also one that has already ended), the lock under contention, and pulsing an event.
 #include "platform/win32/win32_system.h"
+
 #include "platform/platform.h"
 
 #include <initializer_list>
@@ -28,8 +29,12 @@ std::uint32_t CountUnderLock() {
   return 0;
 }
 
-std::uint32_t ReturnSeven() { return 7; }
-std::uint32_t ExitWithNine() { plat::ExitThread(9); }
+std::uint32_t ReturnSeven() {
+  return 7;
+}
+std::uint32_t ExitWithNine() {
+  plat::ExitThread(9);
+}
 std::uint32_t SleepForever() {
   for (;;) plat::Sleep(1000);
 }
@@ -89,7 +94,9 @@ void ExitCodesAndEndingFromOutside() {
   CHECK(!plat::CloseHandle(plat::kInvalidHandle));
 }
 
-bool Signalled(plat::Handle event) { return WaitForSingleObject(reinterpret_cast<HANDLE>(event), 0) == WAIT_OBJECT_0; }
+bool Signalled(plat::Handle event) {
+  return WaitForSingleObject(reinterpret_cast<HANDLE>(event), 0) == WAIT_OBJECT_0;
+}
 
 void NamedEvents() {
   // One name, one event: what is set through one handle is seen through the other.

@@ -2,6 +2,7 @@
 // and title, titles, the foreground window, the message loop with an accelerator table, timers and
 // subclassing.
 #include "platform/win32/win32_system.h"
+
 #include "platform/platform.h"
 
 #include <cstdio>
@@ -27,7 +28,8 @@ struct Seen {
 };
 Seen g_seen;
 
-plat::LResult TestWindowProc(plat::Window window, std::uint32_t message, plat::WParam wParam, plat::LParam lParam) {
+plat::LResult TestWindowProc(plat::Window window, std::uint32_t message, plat::WParam wParam,
+                             plat::LParam lParam) {
   switch (message) {
     case plat::MSG_CREATE:
       ++g_seen.creates;
@@ -57,7 +59,8 @@ plat::LResult TestWindowProc(plat::Window window, std::uint32_t message, plat::W
 
 plat::WindowProc g_previousProc = nullptr;
 
-plat::LResult InterceptingProc(plat::Window window, std::uint32_t message, plat::WParam wParam, plat::LParam lParam) {
+plat::LResult InterceptingProc(plat::Window window, std::uint32_t message, plat::WParam wParam,
+                               plat::LParam lParam) {
   if (message == kUserIntercepted) return 42;
   return plat::CallWindowProc(g_previousProc, window, message, wParam, lParam);
 }
@@ -74,8 +77,9 @@ plat::Window CreateTestWindow(const plat::Char* title, std::uint32_t style) {
     CHECK(plat::RegisterWindowClass(&windowClass));
     registered = true;
   }
-  return plat::CreateWindow(0, u"NIMBRATEST", title, style, plat::USE_DEFAULT, plat::USE_DEFAULT, plat::USE_DEFAULT,
-                            plat::USE_DEFAULT, plat::kNoWindow, 0, plat::GetModuleInstance(), nullptr);
+  return plat::CreateWindow(0, u"NIMBRATEST", title, style, plat::USE_DEFAULT, plat::USE_DEFAULT,
+                            plat::USE_DEFAULT, plat::USE_DEFAULT, plat::kNoWindow, 0,
+                            plat::GetModuleInstance(), nullptr);
 }
 
 bool TitleIs(plat::Window window, const wchar_t* expected) {
@@ -97,12 +101,16 @@ void FindByClassAndTitle() {
     bool found;
   };
   const Lookup lookups[] = {
-      {u"NIMBRATEST", nullptr, true},           {nullptr, u"Nimbra Find Test", true},
-      {u"NIMBRATEST", u"Nimbra Find Test", true}, {u"nimbratest", nullptr, true},  // class names ignore case
-      {u"NIMBRATEST", u"Nimbra Find", false},    {u"MNU", nullptr, false},
+      {u"NIMBRATEST", nullptr, true},
+      {nullptr, u"Nimbra Find Test", true},
+      {u"NIMBRATEST", u"Nimbra Find Test", true},
+      {u"nimbratest", nullptr, true},  // class names ignore case
+      {u"NIMBRATEST", u"Nimbra Find", false},
+      {u"MNU", nullptr, false},
       {nullptr, u"Quiver", false},
   };
-  for (const Lookup& l : lookups) CHECK(plat::FindWindow(l.className, l.title) == (l.found ? window : plat::kNoWindow));
+  for (const Lookup& l : lookups)
+    CHECK(plat::FindWindow(l.className, l.title) == (l.found ? window : plat::kNoWindow));
 
   plat::Char title[100];
   CHECK_EQ(plat::GetWindowText(window, title, 7), 6);  // cut to the buffer, terminated
@@ -168,7 +176,8 @@ void MessagesTimersAndSubclassing() {
 // Ctrl+A typed at the window in the foreground becomes its About command through the accelerator table.
 void AcceleratorTable() {
   g_seen = Seen{};
-  const plat::Handle accelerators = plat::LoadAcceleratorTable(plat::GetModuleInstance(), IDR_TEST_ACCELERATORS);
+  const plat::Handle accelerators =
+      plat::LoadAcceleratorTable(plat::GetModuleInstance(), IDR_TEST_ACCELERATORS);
   CHECK(accelerators != 0);
   const plat::Window window = CreateTestWindow(u"Nimbra Accelerator Test", plat::STYLE_VISIBLE);
   SetForegroundWindow(reinterpret_cast<HWND>(window));
