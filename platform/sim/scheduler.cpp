@@ -62,21 +62,20 @@ void WakeThread(Thread* t) {
 }
 
 // Threads that just handed the baton on usually get it back within microseconds, so they spin briefly before
-// they sleep in the kernel: that keeps an hour of virtual time with busy sleepers well under a second.
+// they sleep in the kernel: that keeps an hour of virtual time with busy sleepers well under a second on an
+// idle machine. The spin is short so that on a loaded machine it costs little more than sleeping at once. A
+// thread whose spins keep failing (a loaded machine, or a partner that sleeps long) spins less and less.
 void WaitForBaton(Thread* t) {
-  constexpr int kPauseSpins = 2000;
-  constexpr int kYieldSpins = 50;
-  for (int i = 0; i < kPauseSpins + kYieldSpins; ++i) {
+  constexpr int kMostSpins = 8000, kFewestSpins = 16;
+  for (int i = 0; i < t->spinBudget; ++i) {
     if (t->go.load(std::memory_order_acquire)) {
       t->go.store(false, std::memory_order_relaxed);
+      if (t->spinBudget < kMostSpins) t->spinBudget *= 2;
       return;
     }
-    if (i < kPauseSpins) {
-      SIM_CPU_RELAX();
-    } else {
-      std::this_thread::yield();
-    }
+    SIM_CPU_RELAX();
   }
+  if (t->spinBudget > kFewestSpins) t->spinBudget /= 2;
   std::unique_lock<std::mutex> lock(t->batonMutex);
   t->parked = true;
   t->batonCv.wait(lock, [t] { return t->go.load(std::memory_order_acquire); });

@@ -222,6 +222,38 @@ std::uint32_t ShellDialogFlags(plat::Window dialog);
 // Keyboard messages typed by the user into the program's focused window (for accelerators).
 void PostUserKey(plat::Window window, std::uint8_t vk, bool ctrl);
 
+// ----- Dialogs, controls and property sheets
+// ----------------------------------------------------------------
+
+// A control (or any window) as the user sees it.
+struct ControlInfo {
+  bool exists = false;
+  ControlKind kind = ControlKind::None;
+  int id = 0;
+  std::u16string className;
+  std::u16string text;
+  std::uint32_t checked = 0;
+  int rangeMin = 0, rangeMax = 0, position = 0, pageSize = 0;  // trackbar
+  bool enabled = false, visible = false;
+  std::uint32_t style = 0, exStyle = 0;
+  std::uint32_t controlStyle = 0;  // command bar
+};
+ControlInfo Control(plat::Window control);
+ControlInfo DialogItem(plat::Window dialog, int id);
+// The user clicks a button or check box of a dialog or page: a check box that toggles itself changes state,
+// then the dialog gets MSG_COMMAND (notification 0, the control as lParam); the call returns once the
+// dialog's thread has handled it. False when the control is missing, disabled or hidden.
+bool ClickButton(plat::Window dialog, int id);
+// The user drags a trackbar: the position changes and the parent gets MSG_HSCROLL (thumb position, then end
+// of tracking). False when the control is no trackbar, disabled or hidden.
+bool MoveTrackbar(plat::Window trackbar, int position);
+// The user types characters into a control: MSG_CHAR messages queued for its thread.
+bool TypeText(plat::Window control, const std::u16string& text);
+// The tabs of a running property sheet (page captions), the selected one, and a tap on a tab.
+std::vector<std::u16string> SheetTabs(plat::Window sheet);
+int SheetCurrentTab(plat::Window sheet);
+bool SelectSheetTab(plat::Window sheet, std::uint32_t index);
+
 // ----- Device services
 // --------------------------------------------------------------------------------------
 

@@ -118,6 +118,8 @@ struct ResourceSet {
 
 struct ResourceState {
   std::map<std::string, ResourceSet> byProgram;
+  std::vector<std::unique_ptr<std::vector<Accelerator>>> loadedTables;
+  plat::Handle whiteBrush = 0;
 };
 
 // ----- shared by the window parts -------------------------------------------------------------------------
@@ -146,5 +148,7 @@ plat::LResult SheetWindowProc(plat::Window, std::uint32_t, plat::WParam, plat::L
 WindowRec* CreateDialogFromTemplate(const DialogTemplate& t, plat::Window parent, plat::Window owner,
                                     plat::DialogProc proc, bool child);
 ControlKind ControlKindOf(const std::u16string& className, std::uint32_t style);
+// Visible itself and every parent up to the top-level window.
+bool VisibleWithParents(const WindowRec* w);
 
 }  // namespace sim::detail

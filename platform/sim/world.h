@@ -75,6 +75,7 @@ struct Thread {
   std::condition_variable batonCv;
   std::atomic<bool> go{false};
   bool parked = false;
+  int spinBudget = 4000;  // touched only by the thread itself
 
   // Messages.
   std::deque<plat::Message> posted;
