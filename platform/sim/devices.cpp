@@ -33,6 +33,10 @@ static std::vector<std::u16string>::iterator FindFile(const std::u16string& path
   return files.end();
 }
 
+void ReleaseLibraryHandle(HandleRec& rec) {
+  --reinterpret_cast<LibraryRec*>(rec.object)->loaded;
+}
+
 }  // namespace sim::detail
 
 namespace plat {
@@ -70,7 +74,7 @@ bool FreeLibrary(Handle library) {
   SwitchPoint();
   HandleRec* rec = FindHandle(library, HandleKind::Library);
   if (!rec) return false;
-  --reinterpret_cast<LibraryRec*>(rec->object)->loaded;
+  ReleaseLibraryHandle(*rec);
   rec->open = false;
   return true;
 }

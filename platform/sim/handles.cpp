@@ -6,6 +6,7 @@ namespace sim::detail {
 
 void ClosePortHandle(HandleRec& rec);
 void CloseEventHandle(HandleRec& rec);
+void ReleaseLibraryHandle(HandleRec& rec);
 
 plat::Handle NewHandle(HandleKind kind, std::intptr_t object) {
   World& w = W();
@@ -31,6 +32,7 @@ void CloseHandlesOfProgram(Program* p) {
     if (rec.owner != p || !rec.open) continue;
     if (rec.kind == HandleKind::Port) ClosePortHandle(rec);
     if (rec.kind == HandleKind::Event) CloseEventHandle(rec);
+    if (rec.kind == HandleKind::Library) ReleaseLibraryHandle(rec);
     rec.open = false;
   }
 }

@@ -98,7 +98,13 @@ void RunUntil(std::uint32_t ms) {
     return;
   }
   Clock target = ms;
-  Block([target] { return W().now >= target; }, target, "the end of RunUntil", nullptr, true);
+  // Windows of the test thread answer messages that other threads send them while it waits.
+  for (;;) {
+    WakeReason why = Block([target, self] { return W().now >= target || !self->sent.empty(); }, target,
+                           "the end of RunUntil", nullptr, true);
+    if (why == WakeReason::Stuck || self->sent.empty()) return;
+    HandleSentMessages(self);
+  }
 }
 
 void RunFor(std::uint32_t ms) {

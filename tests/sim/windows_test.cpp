@@ -83,6 +83,37 @@ TEST_F(Windows, ASendToAnotherThreadWaitsForItsOwnerAndPostsKeepTheirOrder) {
   EXPECT_EQ(plat::SendMessage(w, plat::MSG_USER, 1, 0), 0) << "a destroyed window answers nothing";
 }
 
+plat::Window g_testWindow = 0;
+plat::LResult AskBackProc(plat::Window w, std::uint32_t m, plat::WParam wp, plat::LParam lp) {
+  if (m == plat::MSG_USER) return plat::SendMessage(g_testWindow, plat::MSG_USER, wp + 1, 0);
+  return plat::DefWindowProc(w, m, wp, lp);
+}
+
+// The test thread's own window answers a program that asks back while the test waits for that program.
+TEST_F(Windows, AThreadWaitingForAnAnswerAnswersWhatIsSentToIt) {
+  plat::WindowClass wc{};
+  wc.windowProc = RecordingProc;
+  wc.className = u"REC";
+  plat::RegisterWindowClass(&wc);
+  g_testWindow = plat::CreateWindow(0, u"REC", u"", 0, 0, 0, 1, 1, 0, 0, 0, nullptr);
+  plat::Window asker = 0;
+  sim::StartProgram("asker", [&asker](plat::Instance i) {
+    plat::WindowClass c{};
+    c.windowProc = AskBackProc;
+    c.className = u"ASK";
+    plat::RegisterWindowClass(&c);
+    asker = plat::CreateWindow(0, u"ASK", u"", 0, 0, 0, 1, 1, 0, 0, i, nullptr);
+    plat::Message m;
+    while (plat::GetMessage(&m)) plat::DispatchMessage(&m);
+    return 0;
+  });
+  sim::RunUntil(1);
+  EXPECT_EQ(plat::SendMessage(asker, plat::MSG_USER, 10, 0), 22);
+  plat::PostMessage(asker, plat::MSG_USER, 20, 0);
+  sim::RunUntil(2);  // the asker's question is answered while the test runs the clock
+  EXPECT_EQ(g_seen.back().wParam, 21u);
+}
+
 plat::WindowProc g_previous = nullptr;
 plat::LResult Subclass(plat::Window w, std::uint32_t m, plat::WParam wp, plat::LParam lp) {
   if (m == plat::MSG_USER) return 1000;
