@@ -7,9 +7,13 @@
 
 namespace {
 
-bool IsBreak(std::uint8_t b) { return (b & SCAN_BREAK) != 0; }
+bool IsBreak(std::uint8_t b) {
+  return (b & SCAN_BREAK) != 0;
+}
 
-bool IsArrowMake(std::uint8_t b) { return b == SCAN_UP || b == SCAN_LEFT || b == SCAN_RIGHT || b == SCAN_DOWN; }
+bool IsArrowMake(std::uint8_t b) {
+  return b == SCAN_UP || b == SCAN_LEFT || b == SCAN_RIGHT || b == SCAN_DOWN;
+}
 
 // Plain and shifted swap; the other layers are not about case and stay.
 void FlipLayer() {
@@ -49,8 +53,12 @@ void Feedback() {
   Click();
 }
 
-void KeyDown(std::uint32_t vk) { plat::InjectKeyEvent(static_cast<std::uint8_t>(vk), 0, plat::KEYEVENT_DOWN, 0); }
-void KeyUp(std::uint32_t vk) { plat::InjectKeyEvent(static_cast<std::uint8_t>(vk), 0, plat::KEYEVENT_UP, 0); }
+void KeyDown(std::uint32_t vk) {
+  plat::InjectKeyEvent(static_cast<std::uint8_t>(vk), 0, plat::KEYEVENT_DOWN, 0);
+}
+void KeyUp(std::uint32_t vk) {
+  plat::InjectKeyEvent(static_cast<std::uint8_t>(vk), 0, plat::KEYEVENT_UP, 0);
+}
 
 // Shift held with an arrow: sent here at once, never repeated. Up and down go through PostArrowKey and stay
 // noted in g_nPendingVk (the output thread leaves them alone while Shift is down); left and right are

@@ -13,21 +13,31 @@ struct SymbolKey {
   bool shift;
 };
 
+// clang-format off
 constexpr SymbolKey kSymbolKeys[] = {
     {'!', 0x31, true},   {'"', 0xDE, true},  {'$', 0x34, true},  {'%', 0x35, true},  {'\'', 0xDE, false},
     {'(', 0x39, true},   {')', 0x30, true},  {'*', 0x38, true},  {'+', 0xBB, true},  {',', 0xBC, false},
     {'-', 0xBD, false},  {'.', 0xBE, false}, {'/', 0xBF, false}, {':', 0xBA, true},  {'=', 0xBB, false},
     {'?', 0xBF, true},   {'@', 0x32, true},  {'\\', 0xDC, false}, {'_', 0xBD, true},
 };
+// clang-format on
 
 // Foreground titles of the note-taking program in its four languages; it deletes forwards differently.
 constexpr const plat::Char* kNotesTitles[] = {u"Notes", u"Notas", u"Notizen", u"Note"};
 
-void KeyDown(std::uint32_t vk) { plat::InjectKeyEvent(static_cast<std::uint8_t>(vk), 0, plat::KEYEVENT_DOWN, 0); }
-void KeyUp(std::uint32_t vk) { plat::InjectKeyEvent(static_cast<std::uint8_t>(vk), 0, plat::KEYEVENT_UP, 0); }
+void KeyDown(std::uint32_t vk) {
+  plat::InjectKeyEvent(static_cast<std::uint8_t>(vk), 0, plat::KEYEVENT_DOWN, 0);
+}
+void KeyUp(std::uint32_t vk) {
+  plat::InjectKeyEvent(static_cast<std::uint8_t>(vk), 0, plat::KEYEVENT_UP, 0);
+}
 
-bool MenuWindowExists() { return plat::FindWindow(u"MNU", nullptr) != plat::kNoWindow; }
-bool QuiverWindowExists() { return plat::FindWindow(nullptr, u"Quiver") != plat::kNoWindow; }
+bool MenuWindowExists() {
+  return plat::FindWindow(u"MNU", nullptr) != plat::kNoWindow;
+}
+bool QuiverWindowExists() {
+  return plat::FindWindow(nullptr, u"Quiver") != plat::kNoWindow;
+}
 
 }  // namespace
 
@@ -68,7 +78,8 @@ void PostCharacter(std::uint32_t c) {
   std::uint32_t charWord = c;
   std::uint32_t releaseState = KEYSTATE_RELEASE;
   if (shift) KeyDown(VK_SHIFT);
-  plat::PostKeyboardMessage(plat::kTargetSystemChooses, vk, g_nKeyStateFlags, 1, &g_nKeyStateFlags, &charWord);
+  plat::PostKeyboardMessage(plat::kTargetSystemChooses, vk, g_nKeyStateFlags, 1, &g_nKeyStateFlags,
+                            &charWord);
   plat::PostKeyboardMessage(plat::kTargetSystemChooses, vk, KEYSTATE_RELEASE, 1, &releaseState, &charWord);
   if (shift) KeyUp(VK_SHIFT);
 }

@@ -16,6 +16,7 @@ constexpr std::uint32_t kBreak = 2;
 
 }  // namespace
 
+// clang-format off
 // A key's make row under one layer and its break row.
 #define PAIR(out, scan, layer, code, companion, alt)                   \
   {(out), (scan), (layer), kMatch, kMake, (code), (companion), (alt)}, \
@@ -225,6 +226,7 @@ const KeyMapEntry g_KeyMap[KEYMAP_ROWS + 1] = {
 
 #undef PAIR
 #undef ANY
+// clang-format on
 
 const KeyMapEntry* LookupKeyMap(std::uint8_t b, std::uint32_t layer) {
   for (const KeyMapEntry* row = g_KeyMap; row->wOutCode != 0; ++row) {

@@ -34,7 +34,9 @@ std::uint32_t g_nKeyStateFlags = 1;
 plat::Handle g_hReaderThread = 0;
 plat::Handle g_hOutputThread = 0;
 
-void InitKeyState() { plat::InitLock(&g_csKeyState); }
+void InitKeyState() {
+  plat::InitLock(&g_csKeyState);
+}
 
 void ResetKeyState() {
   g_nPendingChar = 0;

@@ -41,7 +41,9 @@ bool NewKeyMade(std::uint32_t makeCount) {
   return changed;
 }
 
-bool IsUpOrDown(std::uint32_t vk) { return vk == VK_UP || vk == VK_DOWN; }
+bool IsUpOrDown(std::uint32_t vk) {
+  return vk == VK_UP || vk == VK_DOWN;
+}
 
 void Feedback() {
   plat::PulseEvent(g_hBacklightEvent);

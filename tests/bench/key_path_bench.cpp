@@ -18,9 +18,9 @@
 namespace {
 
 // Ordinary typing: letters with make and break, a one-shot Shift, Caps Lock on and off, an Fn digit.
-const std::vector<std::uint8_t> kTyping = {
-    0x2A, 0xAA, 0x23, 0xA3, 0x12, 0x92, 0x26, 0xA6, 0x26, 0xA6, 0x18, 0x98, 0x39, 0xB9, 0x3A, 0xBA,
-    0x11, 0x91, 0x18, 0x98, 0x13, 0x93, 0x3A, 0xBA, 0x26, 0xA6, 0x20, 0xA0, 0x73, 0xF3, 0x10, 0x90};
+const std::vector<std::uint8_t> kTyping = {0x2A, 0xAA, 0x23, 0xA3, 0x12, 0x92, 0x26, 0xA6, 0x26, 0xA6, 0x18,
+                                           0x98, 0x39, 0xB9, 0x3A, 0xBA, 0x11, 0x91, 0x18, 0x98, 0x13, 0x93,
+                                           0x3A, 0xBA, 0x26, 0xA6, 0x20, 0xA0, 0x73, 0xF3, 0x10, 0x90};
 
 void FreshKeyPath() {
   sim::Reset();
@@ -32,7 +32,8 @@ void BM_LookupKeyMap(benchmark::State& state) {
   const std::uint32_t layers[] = {LAYER_PLAIN, LAYER_SHIFT, LAYER_FN, LAYER_FNLOCK, LAYER_CTRL};
   for (auto _ : state) {
     for (int b = 0; b < 256; ++b) {
-      for (std::uint32_t layer : layers) benchmark::DoNotOptimize(LookupKeyMap(static_cast<std::uint8_t>(b), layer));
+      for (std::uint32_t layer : layers)
+        benchmark::DoNotOptimize(LookupKeyMap(static_cast<std::uint8_t>(b), layer));
     }
   }
   state.SetItemsProcessed(state.iterations() * 256 * 5);
@@ -97,7 +98,8 @@ void BM_FirstEffectLatency(benchmark::State& state) {
     for (long k = 0; k < phases; ++k) {
       const long arrival = 1000 + k;
       keytrace::Script script;
-      script.events.push_back({static_cast<std::uint32_t>(arrival), keytrace::ScriptEvent::Kind::Send, {0x1E}, u""});
+      script.events.push_back(
+          {static_cast<std::uint32_t>(arrival), keytrace::ScriptEvent::Kind::Send, {0x1E}, u""});
       script.events.push_back(
           {static_cast<std::uint32_t>(arrival + 60), keytrace::ScriptEvent::Kind::Send, {0x9E}, u""});
       script.runUntilMs = static_cast<std::uint32_t>(arrival + 100);
@@ -124,7 +126,8 @@ void BM_ReplacementLatency(benchmark::State& state) {
         const long bAt = (during == 0 ? 60 : 300) + k;
         keytrace::Script script;
         script.events.push_back({21, keytrace::ScriptEvent::Kind::Send, {0x1E}, u""});
-        script.events.push_back({static_cast<std::uint32_t>(bAt), keytrace::ScriptEvent::Kind::Send, {0x30}, u""});
+        script.events.push_back(
+            {static_cast<std::uint32_t>(bAt), keytrace::ScriptEvent::Kind::Send, {0x30}, u""});
         script.runUntilMs = static_cast<std::uint32_t>(bAt + 100);
         std::string trace = keytrace::Replay(script, 1).trace;
         // b's first effect is the first post of 0x62 at or after its make.

@@ -23,12 +23,13 @@
 namespace {
 
 [[noreturn]] void Broken(const char* what, const char* phase, std::size_t at) {
-  std::fprintf(stderr,
-               "invariant broken (%s, byte %zu): %s\n  layer %x saved %x pending %x vkmode %u vk %x vk2 %x make %x\n"
-               "  fnlatched %u fndown %u shiftdown %u shiftalone %u shiftarmed %u shiftapplied %u ctrl %u\n",
-               phase, at, what, g_nLayer, g_nSavedLayer, g_nPendingChar, g_bVkMode, g_nPendingVk, g_nPendingVk2,
-               g_nPendingMake, g_bFnLatched, g_bFnDown, g_bShiftDown, g_bShiftAlone, g_bShiftArmed,
-               g_bShiftApplied, g_bCtrlLayer);
+  std::fprintf(
+      stderr,
+      "invariant broken (%s, byte %zu): %s\n  layer %x saved %x pending %x vkmode %u vk %x vk2 %x make %x\n"
+      "  fnlatched %u fndown %u shiftdown %u shiftalone %u shiftarmed %u shiftapplied %u ctrl %u\n",
+      phase, at, what, g_nLayer, g_nSavedLayer, g_nPendingChar, g_bVkMode, g_nPendingVk, g_nPendingVk2,
+      g_nPendingMake, g_bFnLatched, g_bFnDown, g_bShiftDown, g_bShiftAlone, g_bShiftArmed, g_bShiftApplied,
+      g_bCtrlLayer);
   std::abort();
 }
 
@@ -37,12 +38,15 @@ bool IsLayer(std::uint32_t layer) {
          layer == LAYER_CTRL;
 }
 
-bool IsFlag(std::uint32_t value) { return value == 0 || value == 1; }
+bool IsFlag(std::uint32_t value) {
+  return value == 0 || value == 1;
+}
 
 // Whether some row of the table types `ch` from make code `make`, or sends (vk, vk2) from it.
 bool RowTypes(std::uint32_t make, std::uint32_t ch) {
   for (const KeyMapEntry* row = g_KeyMap; row->wOutCode != 0; ++row) {
-    if (row->bScan == make && row->bMatchLayer == 1 && row->wOutCode < OUT_FIRST_VK && row->wCode == ch) return true;
+    if (row->bScan == make && row->bMatchLayer == 1 && row->wOutCode < OUT_FIRST_VK && row->wCode == ch)
+      return true;
   }
   return false;
 }
@@ -59,13 +63,15 @@ bool RowSends(std::uint32_t make, std::uint32_t vk, std::uint32_t vk2) {
 // Called with the key-state lock held.
 void CheckState(const char* phase, std::size_t at) {
   if (!IsLayer(g_nLayer)) Broken("layer is not a layer code", phase, at);
-  if (g_nSavedLayer != LAYER_PLAIN && g_nSavedLayer != LAYER_SHIFT) Broken("saved layer not plain or shifted", phase, at);
-  const std::uint32_t flags[] = {g_bVkMode,    g_bFnLatched,  g_bFnDown,      g_bShiftDown,
+  if (g_nSavedLayer != LAYER_PLAIN && g_nSavedLayer != LAYER_SHIFT)
+    Broken("saved layer not plain or shifted", phase, at);
+  const std::uint32_t flags[] = {g_bVkMode,     g_bFnLatched,  g_bFnDown,       g_bShiftDown,
                                  g_bShiftAlone, g_bShiftArmed, g_bShiftApplied, g_bCtrlLayer};
   for (std::uint32_t flag : flags) {
     if (!IsFlag(flag)) Broken("a flag is neither 0 nor 1", phase, at);
   }
-  if ((g_bVkMode == 1) != (g_nPendingChar == 255)) Broken("virtual-key mode without 255, or 255 without it", phase, at);
+  if ((g_bVkMode == 1) != (g_nPendingChar == 255))
+    Broken("virtual-key mode without 255, or 255 without it", phase, at);
   if (g_bVkMode == 1 && !RowSends(g_nPendingMake, g_nPendingVk, g_nPendingVk2)) {
     Broken("pending virtual-key action is not the row of its make", phase, at);
   }
@@ -87,7 +93,8 @@ void FreshWorld(std::uint8_t variant) {
   InitKeyState();
   if (variant & 1) sim::AddForeignWindow(u"MNU", u"");
   if (variant & 2) sim::AddForeignWindow(u"", u"Quiver");
-  if (variant & 4) sim::SetForegroundWindow(sim::AddForeignWindow(u"App", (variant & 8) ? u"Notes" : u"Notizen"));
+  if (variant & 4)
+    sim::SetForegroundWindow(sim::AddForeignWindow(u"App", (variant & 8) ? u"Notes" : u"Notizen"));
   g_bSoundOn = (variant >> 3) & 1;
 }
 
@@ -141,9 +148,9 @@ void RunWholeKeyPath(const std::uint8_t* data, std::size_t size) {
     CheckState("key path", k);
     plat::LeaveLock(&g_csKeyState);
   }
-  // Time for the last key's delay and some repeats; the cap itself is reached within the script when the
-  // fuzzer makes long gaps.
-  sim::RunUntil(t + 1500);
+  // Time for the last key's delay and a repeat or two; the cap itself is reached within the script when the
+  // fuzzer makes long gaps. Every virtual millisecond costs thread switches, so the tail stays short.
+  sim::RunUntil(t + 600);
   plat::EnterLock(&g_csKeyState);
   CheckState("key path, at rest", times.size());
   plat::TerminateThread(g_hOutputThread, 0);

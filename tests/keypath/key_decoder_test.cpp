@@ -48,7 +48,8 @@ const DecoderCase kCases[] = {
     {"Shift held, Up: sent through the arrow routine and noted", "2A 48>^26 C8>- 1E>61",
      "key 10 down; key 0 down; key 0 up; post 26 2000080 0 0; post 26 20000 1 0; key 10 up; pulse"},
     {"Shift held, Down, with the click on", "2A 50>^28",
-     "key 10 down; key 0 down; key 0 up; post 28 2000080 0 0; post 28 20000 1 0; key 10 up; pulse; sound 0", 1},
+     "key 10 down; key 0 down; key 0 up; post 28 2000080 0 0; post 28 20000 1 0; key 10 up; pulse; sound 0",
+     1},
     {"Shift held over two letters shifts only the first", "2A 1E>41 9E 1E>61 9E AA"},
     // Caps Lock.
     {"Caps Lock, a gives A and the layer stays shifted", "3A BA 1E>41 9E =shift"},
@@ -61,17 +62,23 @@ const DecoderCase kCases[] = {
     {"Fn, Caps Lock locks: q, Up, Backspace, Enter type their Fn meanings",
      "73 F3 3A BA =fnlock 10>31 90 48>5F C8 0E>8 8E 1C>D 9C 4B>25 4D>5C 50>20AC =fnlock"},
     {"Fn, Caps Lock again returns to the layer before the lock", "73 F3 3A BA =fnlock 73 F3 3A BA =plain"},
-    {"Caps Lock on, Fn-lock on and off returns to shifted", "3A BA 73 F3 3A BA =fnlock 73 F3 3A BA =shift 1E>41"},
-    {"under Fn-lock Caps Lock and Ctrl have no effect", "73 F3 3A BA 3A BA =fnlock 1D 9D =fnlock ctrl=0 10>31"},
-    {"under Fn-lock, Fn latches without leaving the lock", "73 3A BA F3 73 F3 =fnlock fnlatched=1 10>31 =fnlock fnlatched=0"},
+    {"Caps Lock on, Fn-lock on and off returns to shifted",
+     "3A BA 73 F3 3A BA =fnlock 73 F3 3A BA =shift 1E>41"},
+    {"under Fn-lock Caps Lock and Ctrl have no effect",
+     "73 F3 3A BA 3A BA =fnlock 1D 9D =fnlock ctrl=0 10>31"},
+    {"under Fn-lock, Fn latches without leaving the lock",
+     "73 3A BA F3 73 F3 =fnlock fnlatched=1 10>31 =fnlock fnlatched=0"},
     {"Fn, Backspace: click, then forward delete, nothing pending", "73 F3 0E>- =plain fndown=0",
-     "sound 0; key 10 down; key 10 up; key 2e down; key 10 down; key 10 up; key 2e up; key 10 down; key 10 up", 1},
+     "sound 0; key 10 down; key 10 up; key 2e down; key 10 down; key 10 up; key 2e up; "
+     "key 10 down; key 10 up",
+     1},
     {"Fn held, Enter: click, then Tab; Fn no longer noted as down", "73 1C>- =plain fndown=0 fnlatched=0",
      "sound 0; key 0 down; key 0 up; post 9 80 1 9", 1},
-    {"Fn, Ctrl: Start tap with a pulse and no click, then plain", "3A BA 73 F3 1D>- =plain fnlatched=0 ctrl=0",
-     "mouse 8000 0 0; mouse 2 230 10; mouse 4 0 0; pulse", 1},
+    {"Fn, Ctrl: Start tap with a pulse and no click, then plain",
+     "3A BA 73 F3 1D>- =plain fnlatched=0 ctrl=0", "mouse 8000 0 0; mouse 2 230 10; mouse 4 0 0; pulse", 1},
     {"Fn held, Ctrl: Fn stays noted as down", "73 1D =plain fndown=1"},
-    {"Fn-lock, Fn, Ctrl: Start tap and plain", "73 F3 3A BA 73 F3 1D =plain", "mouse 8000 0 0; mouse 2 230 10; mouse 4 0 0; pulse"},
+    {"Fn-lock, Fn, Ctrl: Start tap and plain", "73 F3 3A BA 73 F3 1D =plain",
+     "mouse 8000 0 0; mouse 2 230 10; mouse 4 0 0; pulse"},
     // One-shot Ctrl.
     {"Ctrl, c: Control with C", "1D 9D =ctrl saved=plain 2E>vA2+43 =plain ctrl=0"},
     {"Ctrl, t: the pound sign", "1D 9D 14>A3 =plain ctrl=0"},
@@ -86,12 +93,15 @@ const DecoderCase kCases[] = {
     {"Shift, Fn, q: 1 and the layer stays shifted", "2A AA 73 F3 10>31 =shift 90 10>51"},
     // Application keys.
     {"application key 1", "71>- F1 =plain", "key 5b down; key c1 down; key 5b up; key c1 up; pulse"},
-    {"application key 4 with the click", "75>- F5", "key 5b down; key c4 down; key 5b up; key c4 up; pulse; sound 0", 1},
-    {"application key 3 stops a pending key", "1E>61 74>-", "key 5b down; key c3 down; key 5b up; key c3 up; pulse"},
+    {"application key 4 with the click", "75>- F5",
+     "key 5b down; key c4 down; key 5b up; key c4 up; pulse; sound 0", 1},
+    {"application key 3 stops a pending key", "1E>61 74>-",
+     "key 5b down; key c3 down; key 5b up; key c3 up; pulse"},
     // Bytes without a row.
     {"byte 0 only clears the pending key", "1E>61 00>- =plain"},
     {"byte 0 after Shift uses up the armed Shift all the same", "2A AA 00 shiftarmed=0 1E>41"},
-    {"byte 0 after Ctrl returns the layer but the one-shot Ctrl stays", "1D 9D 00 =plain ctrl=1 30>62 ctrl=0"},
+    {"byte 0 after Ctrl returns the layer but the one-shot Ctrl stays",
+     "1D 9D 00 =plain ctrl=1 30>62 ctrl=0"},
     {"byte 0 stops a virtual-key action", "39>v20 00>-"},
     // Replacement of the pending key.
     {"Space held, then a: a replaces Space", "39>v20 1E>61"},
@@ -108,9 +118,11 @@ const DecoderCase kCases[] = {
 };
 
 std::uint32_t LayerCode(const std::string& name) {
-  static const std::map<std::string, std::uint32_t> codes = {
-      {"plain", LAYER_PLAIN}, {"shift", LAYER_SHIFT}, {"fn", LAYER_FN}, {"fnlock", LAYER_FNLOCK},
-      {"ctrl", LAYER_CTRL}};
+  static const std::map<std::string, std::uint32_t> codes = {{"plain", LAYER_PLAIN},
+                                                             {"shift", LAYER_SHIFT},
+                                                             {"fn", LAYER_FN},
+                                                             {"fnlock", LAYER_FNLOCK},
+                                                             {"ctrl", LAYER_CTRL}};
   auto it = codes.find(name);
   EXPECT_NE(it, codes.end()) << "unknown layer " << name;
   return it == codes.end() ? 0xFFFFFFFFu : it->second;
@@ -118,8 +130,8 @@ std::uint32_t LayerCode(const std::string& name) {
 
 std::uint32_t* Flag(const std::string& name) {
   static const std::map<std::string, std::uint32_t*> flags = {
-      {"ctrl", &g_bCtrlLayer},         {"fnlatched", &g_bFnLatched},   {"fndown", &g_bFnDown},
-      {"shiftdown", &g_bShiftDown},    {"shiftalone", &g_bShiftAlone}, {"shiftarmed", &g_bShiftArmed},
+      {"ctrl", &g_bCtrlLayer},           {"fnlatched", &g_bFnLatched},   {"fndown", &g_bFnDown},
+      {"shiftdown", &g_bShiftDown},      {"shiftalone", &g_bShiftAlone}, {"shiftarmed", &g_bShiftArmed},
       {"shiftapplied", &g_bShiftApplied}};
   auto it = flags.find(name);
   return it == flags.end() ? nullptr : it->second;
@@ -212,8 +224,9 @@ TEST_F(Decoder, MakeCounterCountsMakesThatLeaveAKeyPending) {
     std::uint32_t counted;
   };
   const Case cases[] = {
-      {"1E 9E 30 B0", 2}, {"39 B9", 1}, {"2A AA 1D 9D 73 F3 3A BA", 0}, {"00 71 F1 55", 0},
-      {"2A 48 C8 AA", 0}, {"1D 2E AE", 1}, {"73 0E 8E", 0},
+      {"1E 9E 30 B0", 2}, {"39 B9", 1},       {"2A AA 1D 9D 73 F3 3A BA", 0},
+      {"00 71 F1 55", 0}, {"2A 48 C8 AA", 0}, {"1D 2E AE", 1},
+      {"73 0E 8E", 0},
   };
   for (const Case& c : cases) {
     Fresh();

@@ -18,8 +18,8 @@ struct Expected {
   bool anyLayer = false;
   std::uint16_t outCode = 0;
   std::uint16_t storedLayer = 0;
-  std::uint16_t code = 0;          // layer rows only
-  std::uint8_t companion = 0;      // layer rows only
+  std::uint16_t code = 0;      // layer rows only
+  std::uint8_t companion = 0;  // layer rows only
   std::uint32_t keyUp = 0;
 };
 
@@ -28,14 +28,39 @@ struct Expected {
 // code), "vkHH" or "vkHH+CC/OOO" (virtual key, companion, output code; plain vkHH has output 0x100 + HH), or
 // "none" for no row. BS and CR stand for Backspace and Enter; "BS/2E" is Backspace with output code 0x2E.
 constexpr const char* kLayerKeys[] = {
-    "10 q Q 1 none", "11 w W 2 none", "12 e E 3 none", "13 r R 4 none", "14 t T 5 U+00A3/A3",
-    "15 y Y 6 none", "16 u U 7 none", "17 i I 8 none", "18 o O 9 none", "19 p P 0 none",
-    "1E a A * vkA2+41/804", "1F s S / none", "20 d D + none", "21 f F - none", "22 g G = none",
-    "23 h H : none", "24 j J ' none", "25 k K \" none", "26 l L @ none",
-    "2C z Z $ vkA2+5A/805", "2D x X ( vkA2+58/803", "2E c C ) vkA2+43/801", "2F v V ? vkA2+56/802",
-    "30 b B ! none", "31 n N , none", "32 m M . none",
-    "4B vk25 vk25 % none", "4D vk27 vk27 \\ none", "50 vk28 vk28 U+20AC/AD none", "48 vk26 vk26 _ none",
-    "39 vk20 vk20 vk20 none", "0E BS BS/2E BS/2E none", "1C CR CR CR none",
+    "10 q Q 1 none",
+    "11 w W 2 none",
+    "12 e E 3 none",
+    "13 r R 4 none",
+    "14 t T 5 U+00A3/A3",
+    "15 y Y 6 none",
+    "16 u U 7 none",
+    "17 i I 8 none",
+    "18 o O 9 none",
+    "19 p P 0 none",
+    "1E a A * vkA2+41/804",
+    "1F s S / none",
+    "20 d D + none",
+    "21 f F - none",
+    "22 g G = none",
+    "23 h H : none",
+    "24 j J ' none",
+    "25 k K \" none",
+    "26 l L @ none",
+    "2C z Z $ vkA2+5A/805",
+    "2D x X ( vkA2+58/803",
+    "2E c C ) vkA2+43/801",
+    "2F v V ? vkA2+56/802",
+    "30 b B ! none",
+    "31 n N , none",
+    "32 m M . none",
+    "4B vk25 vk25 % none",
+    "4D vk27 vk27 \\ none",
+    "50 vk28 vk28 U+20AC/AD none",
+    "48 vk26 vk26 _ none",
+    "39 vk20 vk20 vk20 none",
+    "0E BS BS/2E BS/2E none",
+    "1C CR CR CR none",
 };
 
 // Keys that mean the same under every layer: make code, output code, stored layer, code.
@@ -46,7 +71,7 @@ struct AnyLayerKey {
   std::uint16_t code;
 };
 constexpr AnyLayerKey kAnyLayerKeys[] = {
-    {0x71, 0x201, 0, 0}, {0x72, 0x202, 0, 0}, {0x74, 0x203, 0, 0}, {0x75, 0x204, 0, 0},
+    {0x71, 0x201, 0, 0},       {0x72, 0x202, 0, 0},      {0x74, 0x203, 0, 0}, {0x75, 0x204, 0, 0},
     {0x73, 0x1001, 0x1004, 0}, {0x3A, 0x420, 0x1001, 0}, {0x2A, 0x401, 0, 0}, {0x1D, 0x1B, 0x1001, 0x1B},
 };
 
@@ -124,11 +149,16 @@ std::map<std::pair<int, std::uint32_t>, Expected> BuildExpectations() {
 
 std::string LayerName(std::uint32_t layer) {
   switch (layer) {
-    case LAYER_PLAIN: return "plain";
-    case LAYER_SHIFT: return "shift";
-    case LAYER_FN: return "fn";
-    case LAYER_FNLOCK: return "fnlock";
-    case LAYER_CTRL: return "ctrl";
+    case LAYER_PLAIN:
+      return "plain";
+    case LAYER_SHIFT:
+      return "shift";
+    case LAYER_FN:
+      return "fn";
+    case LAYER_FNLOCK:
+      return "fnlock";
+    case LAYER_CTRL:
+      return "ctrl";
   }
   return "?";
 }

@@ -53,7 +53,10 @@ TEST_F(OutputThreadTest, EndsAtOnceWithoutAPort) {
 
 TEST_F(OutputThreadTest, IdleCostsOnlyThePollAndTypesNothing) {
   StartKeyPath(150, 250, 1, false);
-  Locked([] { g_bShiftDown = 1; g_nPendingVk = VK_UP; });
+  Locked([] {
+    g_bShiftDown = 1;
+    g_nPendingVk = VK_UP;
+  });
   sim::RunUntil(1000);
   EXPECT_TRUE(EffectLines().empty());
 }

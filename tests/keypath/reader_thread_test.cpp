@@ -95,8 +95,7 @@ TEST_F(ReaderThreadTest, TheSettingsProgramsReaderLowersTheInputPanelForEveryDec
   Feed(10, {0x1E, 0x55, 0x9E, 0xD5});
   Feed(20, {});
   sim::RunUntil(30);
-  EXPECT_EQ(EffectLines(0, true),
-            Lines("10 panel 0; 10 idle; 10 sound 20; 10 panel 0; 20 panel 0; 20 idle"));
+  EXPECT_EQ(EffectLines(0, true), Lines("10 panel 0; 10 idle; 10 sound 20; 10 panel 0; 20 panel 0; 20 idle"));
 }
 
 TEST_F(ReaderThreadTest, WithoutAPortTheThreadCreatesTheEventAndEnds) {

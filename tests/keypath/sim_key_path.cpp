@@ -80,7 +80,8 @@ void SimKeyPath::TearDown() {
   for (const std::string& problem : sim::Errors()) ADD_FAILURE() << "simulator: " << problem;
 }
 
-void SimKeyPath::StartKeyPath(std::uint32_t interval, std::uint32_t delay, std::uint32_t sound, bool startReader) {
+void SimKeyPath::StartKeyPath(std::uint32_t interval, std::uint32_t delay, std::uint32_t sound,
+                              bool startReader) {
   sim::AddSerialPort(u"COM1:");
   g_nRepeatInterval = interval;
   g_nRepeatDelay = delay;

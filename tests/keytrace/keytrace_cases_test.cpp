@@ -76,13 +76,14 @@ TEST_P(KeytraceCase, PrintsTheExpectedTraceForEverySeed) {
   ASSERT_TRUE(LoadCase(std::string(KEYTRACE_CASES_DIR) + "/" + GetParam() + ".t", &c, &problem)) << problem;
   keytrace::Script script;
   keytrace::ParseError error;
-  ASSERT_TRUE(keytrace::ParseScript(c.script, &script, &error)) << "line " << error.line << ": " << error.message;
+  ASSERT_TRUE(keytrace::ParseScript(c.script, &script, &error))
+      << "line " << error.line << ": " << error.message;
   for (int seed = 1; seed <= kSeeds; ++seed) {
     keytrace::ReplayResult result = keytrace::Replay(script, static_cast<std::uint64_t>(seed));
     EXPECT_TRUE(result.simErrors.empty()) << "seed " << seed << ": " << result.simErrors.front();
-    ASSERT_EQ(result.trace, c.expected) << "seed " << seed << ", " << FirstDifference(c.expected, result.trace)
-                                        << "\nwhole trace:\n"
-                                        << result.trace;
+    ASSERT_EQ(result.trace, c.expected)
+        << "seed " << seed << ", " << FirstDifference(c.expected, result.trace) << "\nwhole trace:\n"
+        << result.trace;
   }
 }
 
