@@ -86,8 +86,10 @@ int ProgramMain(plat::Instance instance) {
     return 1;
   }
   app->m_hInstance = instance;
-  if (!app->InitInstance()) {
-    return app->ExitInstance();
+  const int exitCode = app->InitInstance() ? app->Run() : app->ExitInstance();
+  // A main window still there when the program ends goes with it, and so does its frame object.
+  if (app->m_pMainWnd != nullptr) {
+    app->m_pMainWnd->DestroyWindow();
   }
-  return app->Run();
+  return exitCode;
 }

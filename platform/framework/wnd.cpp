@@ -15,6 +15,15 @@ RoutedWindow g_routedWindows[kMaxRoutedWindows];
 // The object whose window is being created: it takes the window's first message.
 CWnd* g_pWndBeingCreated = nullptr;
 
+// The message being handled, for Default(). It is kept here rather than in the object: handling a message
+// can destroy the window and so delete its object (a frame that closes) before the handling returns.
+struct CurrentMessage {
+  std::uint32_t message = 0;
+  plat::WParam wParam = 0;
+  plat::LParam lParam = 0;
+};
+thread_local CurrentMessage t_current;
+
 void Unroute(plat::Window window) {
   for (RoutedWindow& entry : g_routedWindows) {
     if (entry.window == window) {
@@ -110,10 +119,10 @@ plat::LResult CWnd::RoutedWindowProc(plat::Window window, std::uint32_t message,
 }
 
 plat::LResult CWnd::RouteMessage(std::uint32_t message, plat::WParam wParam, plat::LParam lParam) {
-  const CurrentMessage outer = m_current;
-  m_current = {message, wParam, lParam};
+  const CurrentMessage outer = t_current;
+  t_current = {message, wParam, lParam};
   const plat::LResult result = WindowProc(message, wParam, lParam);
-  m_current = outer;
+  t_current = outer;
   return result;
 }
 
@@ -160,7 +169,7 @@ plat::LResult CWnd::DefWindowProc(std::uint32_t message, plat::WParam wParam, pl
 }
 
 plat::LResult CWnd::Default() {
-  return DefWindowProc(m_current.message, m_current.wParam, m_current.lParam);
+  return DefWindowProc(t_current.message, t_current.wParam, t_current.lParam);
 }
 
 void CWnd::OnTimer(std::uintptr_t) {

@@ -103,7 +103,7 @@ class CWnd : public CCmdTarget {
 
   // Binds the window so that its messages reach this object.
   void AttachRouted(plat::Window window);
-  // Hands one message to the object, keeping it for Default().
+  // Hands one message to the object, keeping it for Default() while it is handled.
   plat::LResult RouteMessage(std::uint32_t message, plat::WParam wParam, plat::LParam lParam);
   // After the destroy message: unbinds the object from the window and lets it clean up.
   void FinishDestroy();
@@ -112,12 +112,4 @@ class CWnd : public CCmdTarget {
                                         plat::LParam lParam);
 
   plat::WindowProc m_pfnSuper = nullptr;  // the procedure this window had before it was subclassed
-
- private:
-  struct CurrentMessage {
-    std::uint32_t message = 0;
-    plat::WParam wParam = 0;
-    plat::LParam lParam = 0;
-  };
-  CurrentMessage m_current;
 };

@@ -21,7 +21,29 @@ void ResetSettingsProcessState() {
   g_bKeyboardEnabled = false;
 }
 
+namespace {
+plat::Handle g_program = 0;  // the settings program that the test started last
+}  // namespace
+
+void EndSettingsProgram() {
+  if (g_program == 0 || sim::ProgramEnded(g_program)) {
+    g_program = 0;
+    return;
+  }
+  sim::SetAutoDismissMessageBoxes(true);
+  while (sim::DismissMessageBox()) {
+  }
+  sim::RunUntilCondition([] { return SheetWindow() != plat::kNoWindow; }, sim::Now() + 3000);
+  if (SheetWindow() != plat::kNoWindow) {
+    plat::SendMessage(SheetWindow(), plat::MSG_DESTROY, 0, 0);
+  }
+  const plat::Handle program = g_program;
+  sim::RunUntilCondition([program] { return sim::ProgramEnded(program); }, sim::Now() + 3000);
+  g_program = 0;
+}
+
 void StartWorld(std::uint64_t seed, std::uint32_t switchPerMille) {
+  EndSettingsProgram();
   sim::Options options;
   options.seed = seed;
   options.switchPerMille = switchPerMille;
@@ -33,11 +55,12 @@ void StartWorld(std::uint64_t seed, std::uint32_t switchPerMille) {
 }
 
 plat::Handle StartSettingsProgram() {
-  return sim::StartProgram(kProgram, [](plat::Instance instance) {
+  g_program = sim::StartProgram(kProgram, [](plat::Instance instance) {
     // The program's one application object, made as the program starts, like the global of the real build.
     CNimbraKBApp app;
     return ProgramMain(instance);
   });
+  return g_program;
 }
 
 void StoreSettings(const StoredSettings& settings) {

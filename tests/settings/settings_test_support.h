@@ -25,12 +25,15 @@ inline constexpr std::uint8_t kBreakA = 0x9E;
 // Every g_ variable of the settings program and of the key path it runs back to its value at process start.
 void ResetSettingsProcessState();
 
-// Resets the world with that seed: the program's resources registered, "COM1:" present, the process state
-// reset, message boxes left for the test to dismiss.
+// Ends the last program, then resets the world with that seed: the program's resources registered, "COM1:"
+// present, the process state reset, message boxes left for the test to dismiss.
 void StartWorld(std::uint64_t seed = 1, std::uint32_t switchPerMille = 200);
 
 // Starts the settings program: its application object is made as the program starts, then it runs.
 plat::Handle StartSettingsProgram();
+// Ends the program that StartSettingsProgram started, if it still runs, the way the uninstall hook does (the
+// destroy message to its sheet), so that it cleans up after itself before the world goes away.
+void EndSettingsProgram();
 
 // The stored settings: std::nullopt leaves a value out. `withKey` false: no "Software\KBAppFlag" at all.
 struct StoredSettings {
@@ -89,5 +92,8 @@ std::string ThreadsEndedWithoutTheLock(const std::vector<plat::Handle>& threads)
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override { StartWorld(); }
-  void TearDown() override { sim::Shutdown(); }
+  void TearDown() override {
+    EndSettingsProgram();
+    sim::Shutdown();
+  }
 };
