@@ -173,6 +173,49 @@ TEST_F(DriverTest, SecondInstanceLeavesTheFirstRunning) {
   EXPECT_TRUE(sim::Errors().empty());
 }
 
+// A start finds the running instance by class and title and hides its window; with the keyboard disabled it
+// ends before it looks. The running instance is played by a visible window of that class and title.
+struct InstanceCase {
+  const char* name;
+  bool keyboardEnabled;
+  bool runningHidden;
+};
+
+class RunningInstanceTest : public DriverTest, public ::testing::WithParamInterface<InstanceCase> {};
+
+TEST_P(RunningInstanceTest, StartHidesTheRunningInstanceOnlyWhenEnabled) {
+  sim::RegSetByte(plat::RegRoot::CurrentUser, kSettingsKey, u"InitedFlag",
+                  GetParam().keyboardEnabled ? 1 : 0);
+  const plat::Window running = sim::AddForeignWindow(u"TOLVEK", u"Tolvek");
+  ASSERT_TRUE(sim::WindowVisible(running));
+
+  const plat::Handle driver = StartDriver();
+  sim::RunFor(100);
+
+  ASSERT_TRUE(sim::ProgramEnded(driver));
+  EXPECT_EQ(sim::ProgramExitCode(driver), 0);
+  EXPECT_EQ(sim::WindowVisible(running), !GetParam().runningHidden);
+  EXPECT_TRUE(sim::WindowExists(running));
+  EXPECT_TRUE(sim::LineSettingsHistory(kPort).empty());
+  EXPECT_FALSE(sim::RegKeyExists(plat::RegRoot::CurrentUser, kHandoverKey));
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, RunningInstanceTest,
+                         ::testing::Values(InstanceCase{"enabled", true, true},
+                                           InstanceCase{"disabled", false, false}),
+                         [](const auto& info) { return CaseName(info.param.name); });
+
+// Only a window with both the class and the title is the running instance.
+TEST_F(DriverTest, WindowsWithOnlyTheTitleOrOnlyTheClassAreNotTheDriver) {
+  sim::AddForeignWindow(u"EDIT", u"Tolvek");
+  sim::AddForeignWindow(u"TOLVEK", u"Tolvek settings");
+  const plat::Handle driver = StartDriver();
+  sim::RunFor(100);
+  EXPECT_FALSE(sim::ProgramEnded(driver));
+  EXPECT_NE(DriverWindow(), plat::kNoWindow);
+  EXPECT_TRUE(sim::PortIsOpen(kPort));
+}
+
 // ----- Ending
 // -----------------------------------------------------------------------------------------------
 
