@@ -35,17 +35,23 @@ void ClearPendingAction() {
 // A release of one key must not wipe the action of another key pressed meanwhile (typing with rollover):
 // only a make, or the release of the very key whose action is pending, clears it.
 bool ByteClearsPendingAction(std::uint8_t b) {
-  if (!IsBreak(b) || g_nPendingChar == 0) return true;
+  if (!IsBreak(b) || g_nPendingChar == 0) {
+    return true;
+  }
   return g_nPendingMake == static_cast<std::uint32_t>(b & 0x7F);
 }
 
 void EndOneShotFn() {
-  if (g_nLayer != LAYER_FNLOCK) g_nLayer = g_nSavedLayer;
+  if (g_nLayer != LAYER_FNLOCK) {
+    g_nLayer = g_nSavedLayer;
+  }
   g_bFnLatched = 0;
 }
 
 void Click() {
-  if (g_bSoundOn == 1) plat::PlaySystemSound(plat::SOUND_KEY_CLICK);
+  if (g_bSoundOn == 1) {
+    plat::PlaySystemSound(plat::SOUND_KEY_CLICK);
+  }
 }
 
 void Feedback() {
@@ -143,7 +149,9 @@ void DecodeModifier(std::uint8_t scan) {
       g_bShiftAlone = 0;
       break;
     case SCAN_CAPS:
-      if (g_bCtrlLayer == 1) break;
+      if (g_bCtrlLayer == 1) {
+        break;
+      }
       if (g_nLayer == LAYER_SHIFT) {
         g_nLayer = LAYER_PLAIN;
       } else if (g_nLayer != LAYER_FNLOCK) {
@@ -151,17 +159,25 @@ void DecodeModifier(std::uint8_t scan) {
       }
       break;
     case SCAN_FN:
-      if (g_bCtrlLayer == 1) break;
-      if (g_bFnLatched == 0 && g_nLayer != LAYER_FNLOCK) g_nSavedLayer = g_nLayer;
+      if (g_bCtrlLayer == 1) {
+        break;
+      }
+      if (g_bFnLatched == 0 && g_nLayer != LAYER_FNLOCK) {
+        g_nSavedLayer = g_nLayer;
+      }
       g_bFnDown = 1;
       g_bFnLatched = 1;
-      if (g_nLayer != LAYER_FNLOCK) g_nLayer = LAYER_FN;
+      if (g_nLayer != LAYER_FNLOCK) {
+        g_nLayer = LAYER_FN;
+      }
       break;
     case SCAN_FN | SCAN_BREAK:
       g_bFnDown = 0;
       break;
     case SCAN_CTRL:
-      if (g_nLayer == LAYER_FNLOCK) break;
+      if (g_nLayer == LAYER_FNLOCK) {
+        break;
+      }
       if (g_nLayer == LAYER_CTRL) {
         g_nLayer = g_nSavedLayer;
       } else {
@@ -219,7 +235,9 @@ void DecodeKeyByte(std::uint8_t b) {
     g_bShiftArmed = 0;
   }
 
-  if (ByteClearsPendingAction(b)) ClearPendingAction();
+  if (ByteClearsPendingAction(b)) {
+    ClearPendingAction();
+  }
 
   if (g_bShiftDown == 1 && IsArrowMake(b)) {
     SendShiftedArrow(b);
@@ -232,10 +250,14 @@ void DecodeKeyByte(std::uint8_t b) {
     g_nLayer = g_nSavedLayer;
     row = LookupKeyMap(b, g_nLayer);
   }
-  if (row == nullptr) return;
+  if (row == nullptr) {
+    return;
+  }
 
   if (row->bMatchLayer == 1) {
-    if (IsBreak(b)) return;
+    if (IsBreak(b)) {
+      return;
+    }
     if (row->wOutCode < OUT_FIRST_VK) {
       DecodeCharacterMake(*row, b);
     } else {

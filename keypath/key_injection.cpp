@@ -44,9 +44,13 @@ bool QuiverWindowExists() {
 void GetForegroundTitle(plat::Char (&buffer)[TITLE_BUFFER_CHARS]) {
   buffer[0] = 0;
   plat::Window window = plat::GetForegroundWindow();
-  if (window == plat::kNoWindow) return;
+  if (window == plat::kNoWindow) {
+    return;
+  }
   int copied = plat::GetWindowText(window, buffer, TITLE_BUFFER_CHARS);
-  if (copied < 0 || copied >= TITLE_BUFFER_CHARS) copied = 0;
+  if (copied < 0 || copied >= TITLE_BUFFER_CHARS) {
+    copied = 0;
+  }
   buffer[copied] = 0;
 }
 
@@ -77,11 +81,15 @@ void PostCharacter(std::uint32_t c) {
 
   std::uint32_t charWord = c;
   std::uint32_t releaseState = KEYSTATE_RELEASE;
-  if (shift) KeyDown(VK_SHIFT);
+  if (shift) {
+    KeyDown(VK_SHIFT);
+  }
   plat::PostKeyboardMessage(plat::kTargetSystemChooses, vk, g_nKeyStateFlags, 1, &g_nKeyStateFlags,
                             &charWord);
   plat::PostKeyboardMessage(plat::kTargetSystemChooses, vk, KEYSTATE_RELEASE, 1, &releaseState, &charWord);
-  if (shift) KeyUp(VK_SHIFT);
+  if (shift) {
+    KeyUp(VK_SHIFT);
+  }
 }
 
 void PostEnterKey() {
@@ -155,7 +163,9 @@ void PostArrowKey(std::uint32_t vk, std::uint32_t shiftHeld) {
     keyState = KEYSTATE_RELEASE;
     plat::PostKeyboardMessage(plat::kTargetSystemChooses, vk, KEYSTATE_RELEASE, 1, &keyState, &charWord);
   }
-  if (shiftHeld == 1) KeyUp(VK_SHIFT);
+  if (shiftHeld == 1) {
+    KeyUp(VK_SHIFT);
+  }
 }
 
 void TapStartButton() {
@@ -166,7 +176,11 @@ void TapStartButton() {
 
 void InjectPendingVk(std::uint32_t vk, std::uint32_t companion) {
   KeyDown(vk);
-  if (companion != 0) KeyDown(companion);
+  if (companion != 0) {
+    KeyDown(companion);
+  }
   KeyUp(vk);
-  if (companion != 0) KeyUp(companion);
+  if (companion != 0) {
+    KeyUp(companion);
+  }
 }

@@ -230,8 +230,12 @@ const KeyMapEntry g_KeyMap[KEYMAP_ROWS + 1] = {
 
 const KeyMapEntry* LookupKeyMap(std::uint8_t b, std::uint32_t layer) {
   for (const KeyMapEntry* row = g_KeyMap; row->wOutCode != 0; ++row) {
-    if (row->bScan != b) continue;
-    if (row->bMatchLayer == 0 || row->wLayer == layer) return row;
+    if (row->bScan != b) {
+      continue;
+    }
+    if (row->bMatchLayer == 0 || row->wLayer == layer) {
+      return row;
+    }
   }
   return nullptr;
 }

@@ -47,7 +47,9 @@ bool IsUpOrDown(std::uint32_t vk) {
 
 void Feedback() {
   plat::PulseEvent(g_hBacklightEvent);
-  if (g_bSoundOn == 1) plat::PlaySystemSound(plat::SOUND_KEY_CLICK);
+  if (g_bSoundOn == 1) {
+    plat::PlaySystemSound(plat::SOUND_KEY_CLICK);
+  }
 }
 
 // Shift and Fn down together with no character between: the Windows key, and every Shift and Fn state
@@ -66,7 +68,9 @@ void HandleShiftFnChord() {
     g_nSavedLayer = LAYER_PLAIN;
   }
   plat::LeaveLock(&g_csKeyState);
-  if (!chord) return;
+  if (!chord) {
+    return;
+  }
   plat::InjectKeyEvent(VK_LWIN, 0, plat::KEYEVENT_DOWN, 0);
   plat::InjectKeyEvent(VK_LWIN, 0, plat::KEYEVENT_UP, 0);
   plat::PulseEvent(g_hBacklightEvent);
@@ -102,7 +106,9 @@ void TypeRepeat(const PendingCopy& key) {
 // Sleeps `slices` slices of `sliceMs` (read afresh), ending early when the key is released or replaced.
 void WaitWhileSameKey(std::uint32_t makeCount, const std::atomic<std::uint32_t>& totalMs) {
   for (std::uint32_t slice = 0; slice < OUTPUT_WAIT_SLICES; ++slice) {
-    if (!SameKeyPending(makeCount)) return;
+    if (!SameKeyPending(makeCount)) {
+      return;
+    }
     plat::Sleep(totalMs / OUTPUT_WAIT_SLICES);
   }
 }
@@ -111,7 +117,9 @@ void WaitWhileSameKey(std::uint32_t makeCount, const std::atomic<std::uint32_t>&
 // new key ends it early, so that the new key is not kept waiting.
 void WaitNotesDelay(std::uint32_t makeCount) {
   for (std::uint32_t slice = 0; slice < OUTPUT_WAIT_SLICES; ++slice) {
-    if (NewKeyMade(makeCount)) return;
+    if (NewKeyMade(makeCount)) {
+      return;
+    }
     plat::Sleep(OUTPUT_NOTES_DELAY_MS / OUTPUT_WAIT_SLICES);
   }
 }
@@ -123,7 +131,9 @@ void OutputPass(plat::Char (&title)[TITLE_BUFFER_CHARS]) {
 
   PendingCopy key = CopyPendingAction();
   // While Shift is held the decoder sends up and down itself and leaves the arrow noted: not ours to type.
-  if (key.ch == 0 && (key.vk == 0 || key.shiftDown == 1)) return;
+  if (key.ch == 0 && (key.vk == 0 || key.shiftDown == 1)) {
+    return;
+  }
 
   TypeFirst(key);
   Feedback();
@@ -138,7 +148,9 @@ void OutputPass(plat::Char (&title)[TITLE_BUFFER_CHARS]) {
   const std::uint32_t firstMake = key.makeCount;
   for (std::uint32_t repeat = 0;; ++repeat) {
     key = CopyPendingAction();
-    if (key.ch == 0 || key.makeCount != firstMake) return;
+    if (key.ch == 0 || key.makeCount != firstMake) {
+      return;
+    }
     TypeRepeat(key);
     Feedback();
 
@@ -153,7 +165,9 @@ void OutputPass(plat::Char (&title)[TITLE_BUFFER_CHARS]) {
       g_nPendingVk = 0;
     }
     plat::LeaveLock(&g_csKeyState);
-    if (!stillPending || capped) return;
+    if (!stillPending || capped) {
+      return;
+    }
 
     WaitWhileSameKey(firstMake, g_nRepeatInterval);
   }
@@ -162,7 +176,9 @@ void OutputPass(plat::Char (&title)[TITLE_BUFFER_CHARS]) {
 }  // namespace
 
 std::uint32_t OutputThread() {
-  if (g_hComPort == plat::kInvalidHandle) return 0;
+  if (g_hComPort == plat::kInvalidHandle) {
+    return 0;
+  }
   plat::Char title[TITLE_BUFFER_CHARS];  // reused for every key
   do {
     OutputPass(title);

@@ -21,11 +21,17 @@ void HandleReceivedByte(std::uint8_t b) {
     plat::PlaySystemSound(plat::SOUND_KEYBOARD_CONTROL);
     return;
   }
-  if (b == KBD_CONTROL_IGNORE) return;
+  if (b == KBD_CONTROL_IGNORE) {
+    return;
+  }
 
   plat::EnterLock(&g_csKeyState);
-  if (g_bLowerInputPanelPerByte == 1) plat::ShowInputPanel(0);
-  if ((b & 0x80) == 0) plat::ResetIdleTimer();  // typing keeps the handheld awake
+  if (g_bLowerInputPanelPerByte == 1) {
+    plat::ShowInputPanel(0);
+  }
+  if ((b & 0x80) == 0) {
+    plat::ResetIdleTimer();  // typing keeps the handheld awake
+  }
   DecodeKeyByte(b);
   plat::LeaveLock(&g_csKeyState);
 }
@@ -40,11 +46,15 @@ bool ReadOneByte() {
 std::uint32_t ReaderThread() {
   plat::SetCommEventMask(g_hComPort, kFirstWaitMask);
   g_hBacklightEvent = plat::CreateNamedEvent(u"BackLightChangeEvent", false, false);
-  if (g_hComPort == plat::kInvalidHandle) return 0;
+  if (g_hComPort == plat::kInvalidHandle) {
+    return 0;
+  }
 
   for (;;) {
     std::uint32_t events = 0;
-    if (!plat::WaitCommEvent(g_hComPort, &events)) return 0;  // the port was closed under us
+    if (!plat::WaitCommEvent(g_hComPort, &events)) {
+      return 0;  // the port was closed under us
+    }
     // The wider mask was for the first wait only; from now on only received characters wake us.
     plat::SetCommEventMask(g_hComPort, plat::COMM_EV_RXCHAR);
 
@@ -56,8 +66,12 @@ std::uint32_t ReaderThread() {
         HandleReceivedByte(g_nRxByte);
       }
       // A wake-up with nothing to read still decodes a 0, which stops a repeat in progress.
-      if (!any) HandleReceivedByte(0);
+      if (!any) {
+        HandleReceivedByte(0);
+      }
     }
-    if (g_hComPort == plat::kInvalidHandle) return 0;
+    if (g_hComPort == plat::kInvalidHandle) {
+      return 0;
+    }
   }
 }

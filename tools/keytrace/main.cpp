@@ -15,12 +15,18 @@ namespace {
 
 bool ReadFile(const char* path, std::string* text) {
   std::FILE* file = std::strcmp(path, "-") == 0 ? stdin : std::fopen(path, "rb");
-  if (file == nullptr) return false;
+  if (file == nullptr) {
+    return false;
+  }
   char buffer[4096];
   std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text->append(buffer, n);
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    text->append(buffer, n);
+  }
   bool ok = std::ferror(file) == 0;
-  if (file != stdin) std::fclose(file);
+  if (file != stdin) {
+    std::fclose(file);
+  }
   return ok;
 }
 
@@ -39,14 +45,18 @@ int main(int argc, char** argv) {
       char* end = nullptr;
       errno = 0;
       seed = std::strtoull(argv[++i], &end, 10);
-      if (errno != 0 || end == argv[i] || *end != 0) return Usage();
+      if (errno != 0 || end == argv[i] || *end != 0) {
+        return Usage();
+      }
     } else if (path == nullptr && (argv[i][0] != '-' || argv[i][1] == 0)) {
       path = argv[i];
     } else {
       return Usage();
     }
   }
-  if (path == nullptr) return Usage();
+  if (path == nullptr) {
+    return Usage();
+  }
 
   std::string text;
   if (!ReadFile(path, &text)) {

@@ -15,7 +15,9 @@ const std::u16string kPort = u"COM1:";
 
 std::string Trim(const std::string& s) {
   std::size_t begin = s.find_first_not_of(" \t\r");
-  if (begin == std::string::npos) return "";
+  if (begin == std::string::npos) {
+    return "";
+  }
   std::size_t end = s.find_last_not_of(" \t\r");
   return s.substr(begin, end - begin + 1);
 }
@@ -30,19 +32,27 @@ std::string NextWord(std::string* rest) {
 
 // A decimal number of milliseconds, no sign, at most 4294967295.
 bool ParseMs(const std::string& word, std::uint32_t* ms) {
-  if (word.empty() || word.size() > 10) return false;
+  if (word.empty() || word.size() > 10) {
+    return false;
+  }
   std::uint64_t value = 0;
   for (char c : word) {
-    if (c < '0' || c > '9') return false;
+    if (c < '0' || c > '9') {
+      return false;
+    }
     value = value * 10 + static_cast<std::uint64_t>(c - '0');
   }
-  if (value > 0xFFFFFFFFu) return false;
+  if (value > 0xFFFFFFFFu) {
+    return false;
+  }
   *ms = static_cast<std::uint32_t>(value);
   return true;
 }
 
 bool ParseHexByte(const std::string& word, std::uint8_t* byte) {
-  if (word.empty() || word.size() > 2) return false;
+  if (word.empty() || word.size() > 2) {
+    return false;
+  }
   unsigned value = 0;
   for (char c : word) {
     value <<= 4;
@@ -81,14 +91,20 @@ bool Utf8ToUtf16(const std::string& in, std::u16string* out) {
     } else {
       return false;
     }
-    if (i + static_cast<std::size_t>(extra) >= in.size()) return false;  // cut short
+    if (i + static_cast<std::size_t>(extra) >= in.size()) {
+      return false;  // cut short
+    }
     for (int k = 1; k <= extra; ++k) {
       unsigned char cc = static_cast<unsigned char>(in[i + static_cast<std::size_t>(k)]);
-      if ((cc & 0xC0) != 0x80) return false;
+      if ((cc & 0xC0) != 0x80) {
+        return false;
+      }
       cp = (cp << 6) | (cc & 0x3F);
     }
     const std::uint32_t minimum[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < minimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    if (cp < minimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      return false;
+    }
     if (cp >= 0x10000) {
       cp -= 0x10000;
       out->push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
@@ -171,26 +187,42 @@ bool ParseScript(const std::string& text, Script* script, ParseError* error) {
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
+    if (end == std::string::npos) {
+      end = text.size();
+    }
     std::string line = text.substr(start, end - start);
     start = end + 1;
     ++lineNumber;
 
     std::size_t hash = line.find('#');
-    if (hash != std::string::npos) line.erase(hash);
+    if (hash != std::string::npos) {
+      line.erase(hash);
+    }
     std::string rest = Trim(line);
-    if (rest.empty()) continue;
-    if (haveRun) return Fail(error, lineNumber, "nothing may follow the run line");
+    if (rest.empty()) {
+      continue;
+    }
+    if (haveRun) {
+      return Fail(error, lineNumber, "nothing may follow the run line");
+    }
 
     std::string command = NextWord(&rest);
     if (command == "sound") {
-      if (rest != "on" && rest != "off") return Fail(error, lineNumber, "sound takes 'on' or 'off'");
+      if (rest != "on" && rest != "off") {
+        return Fail(error, lineNumber, "sound takes 'on' or 'off'");
+      }
       script->soundOn = rest == "on" ? 1 : 0;
     } else if (command == "interval" || command == "delay" || command == "run") {
       std::uint32_t ms = 0;
-      if (!ParseMs(rest, &ms)) return Fail(error, lineNumber, command + " takes a number of milliseconds");
-      if (command == "interval") script->repeatInterval = ms;
-      if (command == "delay") script->repeatDelay = ms;
+      if (!ParseMs(rest, &ms)) {
+        return Fail(error, lineNumber, command + " takes a number of milliseconds");
+      }
+      if (command == "interval") {
+        script->repeatInterval = ms;
+      }
+      if (command == "delay") {
+        script->repeatDelay = ms;
+      }
       if (command == "run") {
         script->runUntilMs = ms;
         haveRun = true;
@@ -198,17 +230,23 @@ bool ParseScript(const std::string& text, Script* script, ParseError* error) {
       }
     } else if (command == "at") {
       std::uint32_t ms = 0;
-      if (!ParseMs(NextWord(&rest), &ms)) return Fail(error, lineNumber, "at takes a number of milliseconds");
+      if (!ParseMs(NextWord(&rest), &ms)) {
+        return Fail(error, lineNumber, "at takes a number of milliseconds");
+      }
       ScriptEvent event;
       std::string problem;
-      if (!ParseTimedCommand(rest, ms, &event, &problem)) return Fail(error, lineNumber, problem);
+      if (!ParseTimedCommand(rest, ms, &event, &problem)) {
+        return Fail(error, lineNumber, problem);
+      }
       script->events.push_back(event);
       eventLines.push_back(lineNumber);
     } else {
       return Fail(error, lineNumber, "unknown command '" + command + "'");
     }
   }
-  if (!haveRun) return Fail(error, lineNumber, "the script must end with a run line");
+  if (!haveRun) {
+    return Fail(error, lineNumber, "the script must end with a run line");
+  }
   for (std::size_t i = 0; i < script->events.size(); ++i) {
     if (script->events[i].atMs > script->runUntilMs) {
       return Fail(error, eventLines[i],
@@ -279,8 +317,12 @@ ReplayResult Replay(const Script& script, std::uint64_t seed) {
   plat::CloseHandle(port);
   for (const std::string& e : sim::Errors()) {
     bool known = false;
-    for (const std::string& k : result.simErrors) known = known || k == e;
-    if (!known) result.simErrors.push_back(e);
+    for (const std::string& k : result.simErrors) {
+      known = known || k == e;
+    }
+    if (!known) {
+      result.simErrors.push_back(e);
+    }
   }
   return result;
 }
