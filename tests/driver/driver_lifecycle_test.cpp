@@ -6,7 +6,6 @@
 #include "driver/handover_watch.h"
 #include "keypath/key_state.h"
 #include "tests/driver/driver_test_support.h"
-#include "tests/driver/sim_optional.h"
 
 namespace {
 
@@ -305,9 +304,7 @@ TEST_P(AboutTest, ShowsTheAboutDialogUntilOk) {
   const plat::Window dialog = sim::FindAnyWindow(nullptr, &title);
   ASSERT_NE(dialog, plat::kNoWindow);
   EXPECT_EQ(sim::WindowProgram(dialog), "Tolvek");
-  if (&sim::ShellDialogFlags != nullptr) {
-    EXPECT_EQ(sim::ShellDialogFlags(dialog), 13u) << "Done button, full screen, input panel lowered";
-  }
+  EXPECT_EQ(sim::ShellDialogFlags(dialog), 13u) << "Done button, full screen, input panel lowered";
 
   // The keyboard goes on typing while the dialog is up: only the main thread is held by it.
   sim::FeedBytes(kPort, sim::Now() + 10, {kMakeA});

@@ -7,7 +7,6 @@
 #include "driver/handover_watch.h"
 #include "keypath/key_state.h"
 #include "tests/driver/driver_test_support.h"
-#include "tests/driver/sim_optional.h"
 
 namespace {
 

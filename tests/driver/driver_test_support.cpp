@@ -1,7 +1,4 @@
 #include "tests/driver/driver_test_support.h"
-
-#include "tests/driver/sim_optional.h"
-
 #include <algorithm>
 #include <cctype>
 #include <map>
@@ -103,9 +100,6 @@ std::string CaseName(const char* description) {
 }
 
 std::string ThreadsEndedWithoutTheLock(const std::vector<plat::Handle>& threads) {
-  if (&sim::ThreadEndsFromOutside == nullptr) {
-    return "";
-  }
   std::string problems;
   for (const sim::ThreadEndFromOutside& end : sim::ThreadEndsFromOutside()) {
     const bool ours = std::find(threads.begin(), threads.end(), end.thread) != threads.end();

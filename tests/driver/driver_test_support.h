@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/sim/sim.h"
@@ -36,6 +37,10 @@ std::string KeyStateProblems();
 
 // The posted characters and injected keys of the trace between two virtual times, as "post"/"key" lines.
 std::string TypingBetween(std::uint32_t fromMs, std::uint32_t toMs);
+
+// Every end of one of the given threads from outside happened while the ending thread held a lock; empty
+// when so, else what went wrong.
+std::string ThreadsEndedWithoutTheLock(const std::vector<plat::Handle>& threads);
 
 // Virtual keys whose last injected event in the trace is a key-down: keys the system would see as held.
 std::string KeysLeftDown();
