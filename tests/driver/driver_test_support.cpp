@@ -1,4 +1,5 @@
 #include "tests/driver/driver_test_support.h"
+
 #include <algorithm>
 #include <cctype>
 #include <map>
