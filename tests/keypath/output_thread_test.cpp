@@ -149,6 +149,28 @@ TEST_F(OutputThreadTest, APortClosedDuringARepeatRunEndsTheThreadOnlyAfterTheRun
   started_ = false;
 }
 
+// A key pressed at the very moment another one reaches the repeat cap is never cleared along with it,
+// whichever way the two threads interleave at that instant: every seed types b.
+TEST_F(OutputThreadTest, AKeyPressedAtTheCapIsNotClearedWithTheCappedKey) {
+  for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+    sim::Options options;
+    options.seed = seed;
+    options.switchPerMille = 1000;
+    sim::Reset(options);
+    ResetKeyState();
+    InitKeyState();
+    StartKeyPath(150, 250, 0, true);
+    Feed(3, {0x1F});     // s: typed at 6, repeats from 256, the 30th at 256 + 29 * 150 = 4606
+    Feed(4606, {0x30});  // b at that very instant
+    Feed(4700, {0xB0, 0x9F});
+    sim::RunUntil(4800);
+    const int typedS = CountLines("post 53 80 1 73");  // the 31st typing happens if s is seen first
+    EXPECT_TRUE(typedS == 30 || typedS == 31) << "seed " << seed << ": " << typedS;
+    EXPECT_EQ(CountLines("post 42 80 1 62"), 1) << "seed " << seed;
+    StopKeyPath();
+  }
+}
+
 // Ten seconds of a held key in virtual time must cost well under a second of real time.
 TEST_F(OutputThreadTest, TenSecondsOfAHeldKeyRunFast) {
   StartKeyPath(150, 250, 1, true);
