@@ -1,5 +1,6 @@
 # Up and Down are typed by the arrow routine on the first typing and on every repeat; Left and Right are
-# plain virtual-key actions. With a "Quiver" window the arrow routine injects the key itself.
+# plain virtual-key actions. With a "Quiver" window the arrow routine injects the key itself; once it is
+# closed, the arrow is posted again.
 at 21 send 48
 at 452 send c8
 at 501 send 4b
@@ -7,7 +8,10 @@ at 901 send cb
 at 1000 window title Quiver
 at 1021 send 50
 at 1451 send d0
-run 1500
+at 1480 close title Quiver
+at 1501 send 50
+at 1541 send d0
+run 1600
 ---
 24 key 00 down
 24 key 00 up
@@ -39,3 +43,8 @@ run 1500
 1422 key 28 down
 1422 key 28 up
 1422 pulse
+1506 key 00 down
+1506 key 00 up
+1506 post 28 80 0 0
+1506 post 28 20000 1 0
+1506 pulse
