@@ -58,10 +58,10 @@ class CObject {
 
 #define IMPLEMENT_DYNAMIC(className, baseClassName) IMPLEMENT_RUNTIMECLASS_(className, baseClassName, nullptr)
 
-#define IMPLEMENT_DYNCREATE(className, baseClassName) \
-  CObject* className::CreateObject() {                \
-    return new (std::nothrow) className;              \
-  }                                                   \
+#define IMPLEMENT_DYNCREATE(className, baseClassName)                                     \
+  CObject* className::CreateObject() {                                                    \
+    return new (std::nothrow) className; /* NOLINT(bugprone-macro-parentheses): a type */ \
+  }                                                                                       \
   IMPLEMENT_RUNTIMECLASS_(className, baseClassName, &className::CreateObject)
 
 // The object as a T when its record says it is one, else nullptr.

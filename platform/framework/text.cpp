@@ -1,7 +1,5 @@
 #include "platform/framework/text.h"
 
-#include <cstdarg>
-
 #include "platform/framework/win_app.h"
 
 CString::CString(const plat::Char* text) {
@@ -48,11 +46,11 @@ bool CString::LoadString(std::uint32_t id) {
   return true;
 }
 
-namespace {
-
-// Appends the decimal digits of `magnitude` through `append`.
-template <class AppendFn>
-void AppendDecimal(unsigned long long magnitude, AppendFn append) {
+void CString::AppendNumber(long long value) {
+  unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value) : value;
+  if (value < 0) {
+    Append(u'-');
+  }
   plat::Char digits[24];
   int count = 0;
   do {
@@ -60,46 +58,44 @@ void AppendDecimal(unsigned long long magnitude, AppendFn append) {
     magnitude /= 10;
   } while (magnitude != 0);
   while (count > 0) {
-    append(digits[--count]);
+    Append(digits[--count]);
   }
 }
 
-}  // namespace
-
-void CString::Format(const plat::Char* format, ...) {
+void CString::FormatValues(const plat::Char* format, const FormatArg* values, int count) {
   m_length = 0;
   m_text[0] = 0;
-  auto append = [this](plat::Char c) { Append(c); };
-  va_list args;
-  va_start(args, format);
-  for (const plat::Char* f = format; *f != 0; ++f) {
+  int next = 0;
+  for (const plat::Char* f = format; f != nullptr && *f != 0; ++f) {
     if (*f != u'%') {
       Append(*f);
       continue;
     }
     const plat::Char directive = f[1];
-    if (directive == u'd') {
-      const long long value = va_arg(args, int);
-      if (value < 0) {
-        Append(u'-');
-      }
-      AppendDecimal(static_cast<unsigned long long>(value < 0 ? -value : value), append);
-    } else if (directive == u'u') {
-      AppendDecimal(va_arg(args, unsigned), append);
-    } else if (directive == u's') {
-      for (const plat::Char* s = va_arg(args, const plat::Char*); s != nullptr && *s != 0; ++s) {
-        Append(*s);
-      }
-    } else if (directive == u'%') {
+    if (directive == u'%') {
       Append(u'%');
-    } else {
-      Append(u'%');
-      if (directive == 0) {
-        break;
-      }
-      Append(directive);
+      ++f;
+      continue;
     }
+    const bool wantsNumber = directive == u'd' || directive == u'u';
+    const bool wantsText = directive == u's';
+    if ((wantsNumber || wantsText) && next < count && values[next].isText == wantsText) {
+      const FormatArg& value = values[next++];
+      if (wantsText) {
+        for (const plat::Char* s = value.text; s != nullptr && *s != 0; ++s) {
+          Append(*s);
+        }
+      } else {
+        AppendNumber(value.number);
+      }
+      ++f;
+      continue;
+    }
+    Append(u'%');
+    if (directive == 0) {
+      break;
+    }
+    Append(directive);
     ++f;
   }
-  va_end(args);
 }

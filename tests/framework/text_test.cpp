@@ -30,6 +30,9 @@ TEST(TextFormat, IntegersAndTextAreWrittenAsPrintfWould) {
   mixed.Format(u"%d ms, %s", 355, u"slow");
   unknown.Format(u"%x%d", 7);
   trailing.Format(u"50%");
+  CString missing, wrongKind;
+  missing.Format(u"%d of %d", 3);
+  wrongKind.Format(u"[%s]", 5);
   const Case cases[] = {
       {"positive", u"150", d150},
       {"negative", u"-5", dNeg},
@@ -41,6 +44,8 @@ TEST(TextFormat, IntegersAndTextAreWrittenAsPrintfWould) {
       {"mixed", u"355 ms, slow", mixed},
       {"unknown directive", u"%x7", unknown},
       {"lone percent at the end", u"50%", trailing},
+      {"no value left", u"3 of %d", missing},
+      {"number for a text", u"[%s]", wrongKind},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Str(c.actual), c.expected) << c.what;
