@@ -263,8 +263,8 @@ TEST(VirtualTime, AnHourOfVirtualTimeCostsLittleRealTime) {
       }
     });
   }
-#if defined(__SANITIZE_THREAD__)
-  const std::uint32_t span = 60 * 1000;  // the thread sanitizer makes every hand-over slow
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+  const std::uint32_t span = 5 * 60 * 1000;  // the sanitizers make every hand-over slow
 #else
   const std::uint32_t span = 60 * 60 * 1000;
 #endif
