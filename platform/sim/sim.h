@@ -38,7 +38,8 @@ void Shutdown();
 std::uint32_t Now();  // virtual milliseconds
 
 // Runs the simulation until virtual time `ms` (absolute) while the test thread waits; returns at that time
-// with every thread blocked or sleeping. Deadlock (no thread runnable and no timed event left while a thread
+// with every thread blocked or sleeping. Windows that the test thread created answer messages sent to them
+// meanwhile. Deadlock (no thread runnable and no timed event left while a thread
 // waits on a lock) is reported as a failure through Errors().
 void RunUntil(std::uint32_t ms);
 void RunFor(std::uint32_t ms);
@@ -80,8 +81,13 @@ bool LockHeld(plat::Lock* lock);
 // ----- Programs -----------------------------------------------------------------------------------------
 
 // A simulated program: a main thread running `main` with its own module instance. Windows created by the
-// program's threads belong to it. When `main` returns, the program's other threads end (as at process exit)
-// and its exit code is kept.
+// program's threads belong to it. When `main` returns (or its thread ends otherwise), the program's other
+// threads end without unwinding errors, its windows and timers go silently and its ports, events and libraries
+// are released, as at process exit; its exit code is kept.
+//
+// How the simulated system hands over what platform.h leaves open: MSG_CREATE carries CreateWindow's
+// createParam as lParam; a property page's MSG_INITDIALOG carries its PropertyPageDesc::param; a sheet's
+// window gets MSG_INITDIALOG (through any subclass) and creates its first page there.
 plat::Handle StartProgram(const std::string& name, std::function<int(plat::Instance)> main);
 bool ProgramEnded(plat::Handle program);
 int ProgramExitCode(plat::Handle program);
@@ -131,7 +137,9 @@ bool HasIconResource(const std::string& program, std::uint32_t id);
 
 // Creates a port device by name ("COM1:"). Opening a name that does not exist fails.
 void AddSerialPort(const std::u16string& name);
-// Bytes that arrive together as one burst at virtual time `atMs`.
+// Bytes that arrive together as one burst at virtual time `atMs` (at once when that time has come). They are
+// readable all at once from then on; a burst for a port that is not open at that moment is lost, as on the
+// wire. An empty burst is a received-character event with nothing to read.
 void FeedBytes(const std::u16string& port, std::uint32_t atMs, const std::vector<std::uint8_t>& bytes);
 // A modem-line change event (CTS) at that time, for the first wait's wider mask.
 void FeedLineChange(const std::u16string& port, std::uint32_t atMs, std::uint32_t eventBits);
