@@ -82,8 +82,8 @@ bool LockHeld(plat::Lock* lock);
 
 // A simulated program: a main thread running `main` with its own module instance. Windows created by the
 // program's threads belong to it. When `main` returns (or its thread ends otherwise), the program's other
-// threads end without unwinding errors, its windows and timers go silently and its ports, events and libraries
-// are released, as at process exit; its exit code is kept.
+// threads end without unwinding errors, its windows and timers go silently and its ports, events and
+// libraries are released, as at process exit; its exit code is kept.
 //
 // How the simulated system hands over what platform.h leaves open: MSG_CREATE carries CreateWindow's
 // createParam as lParam; a property page's MSG_INITDIALOG carries its PropertyPageDesc::param; a sheet's
