@@ -12,6 +12,7 @@
 #   NIMBRA_MODEM_SHIM    path of modem_shim.so (needed by e2e_wine*)
 #   E2E_KEEP=1           keep the temp dir after the run (for a post-mortem)
 #   E2E_VERBOSE=1        say each step on stderr
+#   E2E_NICE=N           run the Wine processes at niceness N (see e2e_in_prefix)
 
 E2E_LIB_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 E2E_DIR=""          # the run's temp dir: prefix, ptys, logs
@@ -83,11 +84,14 @@ e2e_wine_env() {
 }
 
 # Runs a command (wine, wineboot, wineserver, ...) in our prefix, bounded by SECONDS.
+# E2E_NICE (for example -10) runs every Wine process of the run, the wineserver included, at that niceness,
+# so that a busy machine (a parallel build) does not starve the threads whose timing a test checks.
 e2e_in_prefix() {
   local seconds=$1; shift
-  local -a envs
+  local -a envs nice=()
   mapfile -t envs < <(e2e_wine_env)
-  env "${envs[@]}" timeout "$seconds" "$@"
+  [[ -n "${E2E_NICE:-}" ]] && nice=(nice -n "$E2E_NICE")
+  "${nice[@]}" env "${envs[@]}" timeout "$seconds" "$@"
 }
 
 # Creates and boots a fresh prefix quietly (no Mono or Gecko prompts).
@@ -205,4 +209,103 @@ e2e_cleanup() {
     fi
   fi
   return $status
+}
+
+# --- Helpers of the scenario tests (run_scenarios.sh), the demo and the pictures ---------------------------
+
+# The pid of the Windows program started by e2e_wine_bg (whose E2E_BG_PID is the subshell around
+# `timeout wine ...`): the first process below it whose argv[0] is a Windows program (Wine gives the
+# process the program's path as argv[0]; the launcher's exec chain keeps the pid).
+e2e_program_pid() {
+  local pid=$1 child argv0 i
+  for ((i = 0; i < 6; i++)); do
+    child=$(pgrep -P "$pid" | head -n1)
+    [[ -n "$child" ]] || return 1
+    pid=$child
+    argv0=$(tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | head -n1)
+    if [[ "${argv0,,}" == *.exe ]]; then
+      printf '%s' "$pid"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# Waits until e2e_program_pid finds the program: e2e_wait_program_pid BGPID [SECONDS]
+e2e_wait_program_pid() {
+  local deadline=$(( $(e2e_now_us) + ${2:-20} * 1000000 )) pid
+  while (( $(e2e_now_us) < deadline )); do
+    pid=$(e2e_program_pid "$1") && { printf '%s' "$pid"; return 0; }
+    sleep 0.02
+  done
+  return 1
+}
+
+# Whether process PID has DEVICE open (one of its descriptors links to it).
+e2e_holds() {
+  [[ -n "$(find "/proc/$1/fd" -maxdepth 1 -lname "$2" -print -quit 2>/dev/null)" ]]
+}
+
+# Polls every ~10 ms until e2e_holds PID DEVICE answers WANT (yes or no), at most SECONDS; prints the
+# Unix time in microseconds at which it did: e2e_wait_holds PID DEVICE yes|no SECONDS
+e2e_wait_holds() {
+  local pid=$1 device=$2 want=$3 deadline=$(( $(e2e_now_us) + $4 * 1000000 )) now
+  while :; do
+    now=$(e2e_now_us)
+    if e2e_holds "$pid" "$device"; then [[ $want == yes ]] && break; else [[ $want == no ]] && break; fi
+    (( now < deadline )) || return 1
+    sleep 0.01
+  done
+  printf '%s' "$now"
+}
+
+# Whether a process is still alive.
+e2e_alive() { [[ -d "/proc/$1" ]] && ! grep -q '^State:.*Z' "/proc/$1/status" 2>/dev/null; }
+
+# Waits until a process has ended: e2e_wait_gone PID SECONDS
+e2e_wait_gone() {
+  local deadline=$(( $(e2e_now_us) + $2 * 1000000 ))
+  while e2e_alive "$1"; do
+    (( $(e2e_now_us) < deadline )) || return 1
+    sleep 0.05
+  done
+}
+
+# Question and answer with a probe that numbers its answers (nimbra_win_probe): the fields go out joined
+# by tabs, and the answer line "<n> ..." comes back without its number.
+#   e2e_ask NAME FIELD...        (prints the answer; fails on a time-out of E2E_ASK_SECONDS, default 20)
+#   e2e_ask_begin NAME FIELD...; ...; e2e_ask_end NAME [SECONDS]    for a question that waits for an event
+e2e_ask_begin() {
+  local name=$1 seqfile="$E2E_DIR/$1.seq" seq=0
+  shift
+  [[ -f "$seqfile" ]] && seq=$(<"$seqfile")
+  echo $((seq + 1)) >"$seqfile"
+  local IFS=$'\t'
+  e2e_send "$name" "$*"
+}
+e2e_ask_end() {
+  local name=$1 seq
+  seq=$(<"$E2E_DIR/$name.seq")
+  e2e_wait_for "$name" "^$seq " "${2:-${E2E_ASK_SECONDS:-20}}" || { echo "no-answer"; return 1; }
+  sed -n "s/^$seq //p" "$E2E_DIR/$name.out" | head -n1
+}
+e2e_ask() {
+  e2e_ask_begin "$@"
+  e2e_ask_end "$1"
+}
+
+# Sends COMMAND to a background program and prints the first new output line that starts with PREFIX
+# (the programs that answer without numbers, nimbra_text_target): e2e_request NAME COMMAND PREFIX [SECONDS]
+e2e_request() {
+  local name=$1 command=$2 prefix=$3 seconds=${4:-10} before now
+  before=$(grep -c -- "^$prefix" "$E2E_DIR/$name.out" 2>/dev/null) || before=0
+  e2e_send "$name" "$command"
+  local deadline=$(( $(e2e_now_us) + seconds * 1000000 ))
+  while :; do
+    now=$(grep -c -- "^$prefix" "$E2E_DIR/$name.out" 2>/dev/null) || now=0
+    (( now > before )) && break
+    (( $(e2e_now_us) < deadline )) || return 1
+    sleep 0.02
+  done
+  grep -- "^$prefix" "$E2E_DIR/$name.out" | sed -n "$((before + 1))p"
 }

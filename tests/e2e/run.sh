@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Every end-to-end test of the Windows binaries under Wine: the smoke test of the harness, then the
+# scenarios of the driver, the settings program and the installer hooks (run_scenarios.sh). About 2 min.
+#
+#   tests/e2e/run.sh [MINGW_BUILD_DIR] [NATIVE_BUILD_DIR]     (default build/mingw build/native)
+#
+# Needs root, Wine, Xvfb and socat (scripts/install-deps.sh installs them). Each part prints one ok/FAIL
+# line per check; the exit code is 0 only when both parts passed.
+set -uo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+repo="$(cd "$here/../.." && pwd)"
+mingw_build="$(realpath -m "${1:-$repo/build/mingw}")"
+native_build="$(realpath -m "${2:-$repo/build/native}")"
+# Wine and its server at a raised priority: a parallel build must not starve the threads under test.
+export E2E_NICE="${E2E_NICE:--10}"
+
+failed=()
+printf -- '--- e2e smoke (harness)\n'
+"$here/run_smoke.sh" "$mingw_build" "$native_build" || failed+=(smoke)
+printf -- '--- e2e scenarios (Tolvek.exe, NimbraKB.exe, Kellin.dll)\n'
+"$here/run_scenarios.sh" "$mingw_build" "$native_build" || failed+=(scenarios)
+
+if ((${#failed[@]})); then
+  printf 'e2e: FAILED: %s\n' "${failed[*]}"
+  exit 1
+fi
+printf 'e2e: all passed\n'
