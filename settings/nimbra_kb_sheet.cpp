@@ -24,7 +24,7 @@ constexpr std::uint32_t kCommandBarControlStyle = 0x800;
 constexpr std::uint32_t kCommandBarWindowStyle = 0x50002000;
 
 void ShowMainWindow(int showCommand) {
-  if (CWnd* main = AfxGetMainWnd()) {
+  if (CWnd* main = GetMainWnd()) {
     main->ShowWindow(showCommand);
   }
 }
@@ -84,7 +84,7 @@ bool CNimbraKBSheet::OnCommand(plat::WParam wParam, plat::LParam lParam) {
     m_nReappearTimer = SetTimer(kReappearTimer, kReappearPeriodMs);
     return true;
   }
-  if (CWnd* main = AfxGetMainWnd()) {
+  if (CWnd* main = GetMainWnd()) {
     main->PostMessage(plat::MSG_CLOSE);
   }
   return CPropertySheet::OnCommand(wParam, lParam);

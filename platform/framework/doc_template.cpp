@@ -80,7 +80,7 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(const plat::Char* path) {
     delete document;
     return nullptr;
   }
-  CWinApp* app = AfxGetApp();
+  CWinApp* app = GetApp();
   if (app != nullptr && app->m_pMainWnd == nullptr) {
     app->m_pMainWnd = frame;
   }

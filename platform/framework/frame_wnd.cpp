@@ -34,7 +34,7 @@ bool CFrameWnd::LoadFrame(std::uint32_t resourceId, std::uint32_t style, CCreate
   m_nIDResource = resourceId;
   CreateStruct cs;
   cs.style = style;
-  cs.instance = AfxGetInstanceHandle();
+  cs.instance = GetAppInstance();
   if (!CreateEx(cs)) {
     return false;
   }
@@ -51,8 +51,8 @@ bool CFrameWnd::LoadFrame(std::uint32_t resourceId, std::uint32_t style, CCreate
   return m_pView->Create(this, kViewId);
 }
 
-void CFrameWnd::PostNcDestroy() {
-  CWinApp* app = AfxGetApp();
+void CFrameWnd::PostDestroy() {
+  CWinApp* app = GetApp();
   if (app != nullptr && app->m_pMainWnd == this) {
     // Without its main window the program has nothing left to show.
     app->m_pMainWnd = nullptr;

@@ -28,7 +28,7 @@ class CFrameWnd : public CWnd {
   CFrameWnd() = default;
   bool PreCreateWindow(CreateStruct& cs) override;
   // The frame object lives as long as its window.
-  void PostNcDestroy() override;
+  void PostDestroy() override;
 
   std::uint32_t m_nIDResource = 0;
   CView* m_pView = nullptr;  // owned by the frame

@@ -45,7 +45,7 @@ std::intptr_t CPropertySheet::DoModal() {
   }
   plat::PropertySheetDesc desc{};
   desc.parent = m_pParentWnd == nullptr ? plat::kNoWindow : m_pParentWnd->m_hWnd;
-  desc.instance = AfxGetInstanceHandle();
+  desc.instance = GetAppInstance();
   desc.caption = m_strCaption;
   desc.startPage = m_nStartPage;
   desc.pages = pages;

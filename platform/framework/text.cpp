@@ -37,7 +37,7 @@ void CString::Append(plat::Char c) {
 }
 
 bool CString::LoadString(std::uint32_t id) {
-  m_length = plat::LoadStringResource(AfxGetInstanceHandle(), id, m_text, kCapacity);
+  m_length = plat::LoadStringResource(GetAppInstance(), id, m_text, kCapacity);
   if (m_length <= 0) {
     m_length = 0;
     m_text[0] = 0;

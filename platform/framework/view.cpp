@@ -34,6 +34,6 @@ bool CView::Create(CFrameWnd* frame, std::uint32_t id) {
   cs.height = 0;
   cs.parent = frame->m_hWnd;
   cs.menu = static_cast<plat::Handle>(id);
-  cs.instance = AfxGetInstanceHandle();
+  cs.instance = GetAppInstance();
   return CreateEx(cs);
 }

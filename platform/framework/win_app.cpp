@@ -25,13 +25,13 @@ CWinApp::~CWinApp() {
   }
 }
 
-CWinApp* AfxGetApp() {
+CWinApp* GetApp() {
   return g_pApp;
 }
-CWnd* AfxGetMainWnd() {
+CWnd* GetMainWnd() {
   return g_pApp == nullptr ? nullptr : g_pApp->m_pMainWnd;
 }
-plat::Instance AfxGetInstanceHandle() {
+plat::Instance GetAppInstance() {
   return g_pApp == nullptr ? 0 : g_pApp->m_hInstance;
 }
 
@@ -81,7 +81,7 @@ bool CWinApp::OnFileNew() {
 }
 
 int ProgramMain(plat::Instance instance) {
-  CWinApp* app = AfxGetApp();
+  CWinApp* app = GetApp();
   if (app == nullptr) {
     return 1;
   }

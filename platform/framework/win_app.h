@@ -55,9 +55,9 @@ class CWinApp : public CCmdTarget {
   DECLARE_MESSAGE_MAP()
 };
 
-CWinApp* AfxGetApp();
-CWnd* AfxGetMainWnd();
-plat::Instance AfxGetInstanceHandle();
+CWinApp* GetApp();
+CWnd* GetMainWnd();
+plat::Instance GetAppInstance();
 
 // Runs the one application object of the program: instance initialisation, then the message loop.
 // Returns the program's exit code. The platform's entry point calls it.

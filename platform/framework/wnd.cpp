@@ -133,7 +133,7 @@ void CWnd::FinishDestroy() {
     m_pfnSuper = nullptr;
   }
   Detach();
-  PostNcDestroy();
+  PostDestroy();
 }
 
 plat::LResult CWnd::WindowProc(std::uint32_t message, plat::WParam wParam, plat::LParam lParam) {

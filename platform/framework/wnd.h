@@ -89,7 +89,7 @@ class CWnd : public CCmdTarget {
   // The standard handling: the subclassed procedure, or the platform's default processing.
   virtual plat::LResult DefWindowProc(std::uint32_t message, plat::WParam wParam, plat::LParam lParam);
   // Called after the window has been destroyed and unbound; objects that own themselves delete here.
-  virtual void PostNcDestroy() {}
+  virtual void PostDestroy() {}
 
   // Looks the message up in the maps and runs the handler; false when the maps do not handle it.
   bool OnWndMsg(std::uint32_t message, plat::WParam wParam, plat::LParam lParam, plat::LResult* result);
