@@ -171,7 +171,12 @@ void CPropPgeConfig::OnChangeTestBox() {
 void CPropPgeConfig::OnTimer(std::uintptr_t id) {
   if (id == kStartTimer) {
     OnEnableKeyboard();
-    OnEnableSound();
+    // Only a keyboard that runs takes the click box's state. When the port could not be had, or the user
+    // cleared box 1000 meanwhile, the click box has been cleared by the page, not by the user, and the stored
+    // click setting is to stay as it was.
+    if (g_bKeyboardEnabled) {
+      OnEnableSound();
+    }
     KillTimer(kStartTimer);
   } else if (id == kPollTimer) {
     const int position = m_ctlRepeatRate.GetPos();

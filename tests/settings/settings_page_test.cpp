@@ -140,6 +140,40 @@ TEST_F(SettingsPageTest, StartTimerActsOnTheStateTheUserLeft) {
   }
 }
 
+// The stored click setting is the user's: the start timer does not overwrite it when the keyboard did not
+// start, whether the port could not be had or the user switched the keyboard off in the first second.
+TEST_F(SettingsPageTest, StartTimerKeepsTheStoredClickWhenTheKeyboardDoesNotStart) {
+  struct Case {
+    const char* what;
+    bool portHeld;
+    bool userClears;
+  };
+  const Case cases[] = {
+      {"port held by another program", true, false},
+      {"keyboard switched off in the first second", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartWorld();
+    const plat::Handle held = c.portHeld ? plat::OpenSerialPort(kPort) : plat::kInvalidHandle;
+    sim::SetAutoDismissMessageBoxes(true);
+    StartWith({true, 1, 1, {}});
+    if (c.userClears) {
+      ClickCheckBox(IDC_ENABLE_KEYBOARD);
+    }
+    sim::RunFor(1500);
+    EXPECT_FALSE(ReaderRunning());
+    EXPECT_EQ(EffectsOf(sim::EffectKind::MessageBox).size(), c.portHeld ? 1u : 0u);
+    EXPECT_FALSE(IsChecked(IDC_ENABLE_SOUND));
+    EXPECT_EQ(g_bSoundOn, 0u);
+    EXPECT_EQ(StoredSetting(u"InitedFlag"), std::optional<std::uint8_t>(0));
+    EXPECT_EQ(StoredSetting(u"RegSoundFlag"), std::optional<std::uint8_t>(1));
+    if (held != plat::kInvalidHandle) {
+      plat::CloseHandle(held);
+    }
+  }
+}
+
 TEST_F(SettingsPageTest, EnablingWhilePortIsHeldElsewhereShowsTheMessageAndStaysDisabled) {
   StartWith({true, 0, 1, 60});
   // Another program (a driver that never handed over) holds the port.
