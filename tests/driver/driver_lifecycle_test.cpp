@@ -36,8 +36,7 @@ void RegisterMakersLibrary() {
                                                     reinterpret_cast<void (*)()>(CountingSetJoyStickLock))}});
 }
 
-// ----- Start-up failures
-// ------------------------------------------------------------------------------------
+// ----- Start-up failures -----
 
 struct StartFailureCase {
   const char* name;
@@ -111,8 +110,17 @@ TEST_F(DriverTest, PortIsFreeAfterAFailedConfiguration) {
   EXPECT_NE(plat::OpenSerialPort(kPort), plat::kInvalidHandle);
 }
 
-// ----- Running
-// ----------------------------------------------------------------------------------------------
+TEST_F(DriverTest, WindowThatCannotBeCreatedEndsItQuietly) {
+  sim::FailCreateWindow(1);
+  const plat::Handle driver = StartDriver();
+  sim::RunFor(100);
+  ASSERT_TRUE(sim::ProgramEnded(driver));
+  EXPECT_EQ(sim::ProgramExitCode(driver), 0);
+  EXPECT_TRUE(sim::Trace().empty());
+  EXPECT_TRUE(sim::LineSettingsHistory(kPort).empty()) << "the port is not opened";
+}
+
+// ----- Running -----
 
 TEST_F(DriverTest, RunsHiddenAndTypes) {
   RegisterMakersLibrary();
@@ -215,8 +223,35 @@ TEST_F(DriverTest, WindowsWithOnlyTheTitleOrOnlyTheClassAreNotTheDriver) {
   EXPECT_TRUE(sim::PortIsOpen(kPort));
 }
 
-// ----- Ending
-// -----------------------------------------------------------------------------------------------
+// The workers start in the order watcher, output, reader; the first `failing` of them cannot be created.
+class WorkerCreationTest : public DriverTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WorkerCreationTest, RunsWithoutTheWorkersThatCannotBeCreated) {
+  const int failing = GetParam();
+  sim::RegCreateKeyOnly(plat::RegRoot::CurrentUser, kHandoverKey);
+  sim::FailCreateThread(failing);
+  const plat::Handle driver = StartDriver();
+  sim::FeedBytes(kPort, 100, {kMakeA});
+  sim::FeedBytes(kPort, 150, {kBreakA});
+  sim::RunFor(300);
+
+  EXPECT_FALSE(sim::ProgramEnded(driver));
+  EXPECT_TRUE(sim::OpenMessageBoxes().empty()) << "nothing is shown";
+  EXPECT_EQ(g_hWatchThread == 0, failing >= 1);
+  EXPECT_EQ(g_hOutputThread == 0, failing >= 2);
+  EXPECT_EQ(g_hReaderThread == 0, failing >= 3);
+  EXPECT_EQ(EffectsOf(sim::EffectKind::Post).size(), failing <= 1 ? 2u : 0u);
+
+  plat::SendMessage(DriverWindow(), plat::MSG_DESTROY, 0, 0);
+  sim::RunFor(50);
+  ASSERT_TRUE(sim::ProgramEnded(driver));
+  EXPECT_EQ(sim::ProgramExitCode(driver), 0);
+  EXPECT_TRUE(sim::Errors().empty()) << ::testing::PrintToString(sim::Errors());
+}
+
+INSTANTIATE_TEST_SUITE_P(FailingWorkers, WorkerCreationTest, ::testing::Values(1, 2, 3));
+
+// ----- Ending -----
 
 struct EndCase {
   const char* name;
@@ -278,8 +313,7 @@ TEST_F(DriverTest, KeysWithoutControlAndOtherCommandsDoNotEndIt) {
   EXPECT_TRUE(sim::Errors().empty());
 }
 
-// ----- About
-// ------------------------------------------------------------------------------------------------
+// ----- About -----
 
 struct AboutCase {
   const char* name;
@@ -322,8 +356,46 @@ TEST_P(AboutTest, ShowsTheAboutDialogUntilOk) {
 INSTANTIATE_TEST_SUITE_P(Ways, AboutTest, ::testing::ValuesIn(kAboutCases),
                          [](const auto& info) { return CaseName(info.param.name); });
 
-// ----- Reconfigure
-// ------------------------------------------------------------------------------------------
+// The installer's destroy message reaches the driver while its main thread is held in a modal loop, and
+// ends it all the same.
+struct HeldCase {
+  const char* name;
+  std::function<void(plat::Window)> hold;
+};
+
+const HeldCase kHeldCases[] = {
+    {"About dialog up", [](plat::Window window) { plat::PostMessage(window, plat::MSG_COMMAND, 40003, 0); }},
+    {"reconfigure failure box up",
+     [](plat::Window window) {
+       sim::FailSetLineSettings(kPort);
+       plat::PostMessage(window, WM_RECONFIGURE, 0, 0);
+     }},
+};
+
+class HeldMainThreadTest : public DriverTest, public ::testing::WithParamInterface<HeldCase> {};
+
+TEST_P(HeldMainThreadTest, DestroyMessageEndsTheDriver) {
+  const plat::Handle driver = StartDriver();
+  sim::RunFor(100);
+  GetParam().hold(DriverWindow());
+  sim::RunFor(100);
+  const std::u16string aboutTitle = u"About Tolvek";
+  ASSERT_TRUE(sim::FindAnyWindow(nullptr, &aboutTitle) != plat::kNoWindow ||
+              !sim::OpenMessageBoxes().empty());
+
+  plat::SendMessage(DriverWindow(), plat::MSG_DESTROY, 0, 0);
+  sim::RunFor(100);
+  ASSERT_TRUE(sim::ProgramEnded(driver));
+  EXPECT_EQ(sim::ProgramExitCode(driver), 0);
+  EXPECT_TRUE(sim::OpenMessageBoxes().empty());
+  EXPECT_EQ(ThreadsEndedWithoutTheLock({g_hWatchThread, g_hOutputThread, g_hReaderThread}), "");
+  EXPECT_TRUE(sim::Errors().empty()) << ::testing::PrintToString(sim::Errors());
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, HeldMainThreadTest, ::testing::ValuesIn(kHeldCases),
+                         [](const auto& info) { return CaseName(info.param.name); });
+
+// ----- Reconfigure -----
 
 TEST_F(DriverTest, ReconfigurePulsesRtsAndTellsTheJoystick) {
   RegisterMakersLibrary();

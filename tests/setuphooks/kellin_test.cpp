@@ -25,7 +25,7 @@ const KellinExports& Hooks() {
   return hooks;
 }
 
-// ----- Stand-ins for the two programs: a window by title that ends its program on the destroy message ------
+// ----- Stand-ins for the two programs: a window by title that ends its program on message 2 -----
 
 std::vector<std::u16string> g_destroyed;  // titles, in the order their windows got the destroy message
 
@@ -55,8 +55,7 @@ plat::Handle StartStandIn(const std::string& program, const char16_t* className,
   });
 }
 
-// ----- The hooks in any order
-// -------------------------------------------------------------------------------
+// ----- The hooks in any order -----
 
 enum Hook { kInstallInit, kInstallExit, kUninstallInit, kUninstallExit };
 const char* const kHookNames[] = {"Install_Init", "Install_Exit", "Uninstall_Init", "Uninstall_Exit"};
