@@ -141,18 +141,22 @@ TEST_F(SheetTest, HidesAgainAfterReappearing) {
   EXPECT_EQ(TypeA(), 2u);
 }
 
-// The destroy message, as the uninstall hook sends it: the output thread ends first, under the lock, then
-// the reader; the port is closed and the program ends.
+// The destroy message, as the uninstall hook sends it to the window with the product name: the sheet's, or
+// the main window's (both carry the name). The output thread ends first, under the lock, then the reader; the
+// port is closed and the program ends.
 TEST_F(SheetTest, DestructionStopsTheThreadsAndEndsTheProgram) {
   struct Case {
     const char* what;
     bool enabled;
     bool hidden;
+    bool toMainWindow;
   };
   const Case cases[] = {
-      {"reader stopped", false, false},
-      {"reader running", true, false},
-      {"reader running, sheet hidden", true, true},
+      {"reader stopped", false, false, false},
+      {"reader running", true, false, false},
+      {"reader running, sheet hidden", true, true, false},
+      {"reader running, sent to the main window", true, false, true},
+      {"reader running, hidden, sent to the main window", true, true, true},
   };
   for (std::uint64_t seed = 1; seed <= 4; ++seed) {
     for (const Case& c : cases) {
@@ -170,7 +174,7 @@ TEST_F(SheetTest, DestructionStopsTheThreadsAndEndsTheProgram) {
       }
       const plat::Handle reader = g_hReaderThread;
       const plat::Handle output = g_hOutputThread;
-      plat::SendMessage(SheetWindow(), plat::MSG_DESTROY, 0, 0);
+      plat::SendMessage(c.toMainWindow ? MainWindow() : SheetWindow(), plat::MSG_DESTROY, 0, 0);
       ASSERT_TRUE(sim::RunUntilCondition([&] { return sim::ProgramEnded(program); }, sim::Now() + 1000));
       EXPECT_EQ(sim::ProgramExitCode(program), 0);
       EXPECT_TRUE(ReaderStopped(reader, output));
