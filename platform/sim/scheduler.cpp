@@ -235,13 +235,29 @@ static void HandleStuck() {
 // is the one picked), or at once when it has finished.
 static void Schedule(Thread* self) {
   World& w = W();
+  bool clockMoved = false;
   for (;;) {
-    Thread* next = Pick();
+    // The thread that moved the clock and may run again is at a switch point like any other: it keeps the
+    // baton unless the generator says otherwise, which spares a hand-over on most timed wake-ups.
+    Thread* next = nullptr;
+    WakeReason why;
+    if (clockMoved && !self->lowPriority && CanRun(self, &why) &&
+        NextRandom() % 1000 >= w.options.switchPerMille) {
+      bool zombie = false;
+      for (auto& t : w.threads) zombie = zombie || t->state == ThreadState::Zombie;
+      if (!zombie) {
+        self->state = ThreadState::Running;
+        self->wakeReason = why;
+        next = self;
+      }
+    }
+    if (!next) next = Pick();
     if (!next) {
       if (!AdvanceClock()) {
         HandleStuck();
         next = w.test;
       } else {
+        clockMoved = true;
         continue;
       }
     }
