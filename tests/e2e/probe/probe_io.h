@@ -50,8 +50,9 @@ inline unsigned long long UnixMicros() {
   return (ticks - 116444736000000000ULL) / 10;
 }
 
-// Writes `"<text>"` as UTF-8 into out, with \r, \n, \t, \\ and \" escaped so that a whole multi-line
-// text fits on one line a shell script can compare. Returns the length written (out is terminated).
+// Writes `"<text>"` as UTF-8 into out, with \r, \n, \t, \\ and \" escaped and other control characters as
+// \u00XX, so that a whole multi-line text fits on one line that a shell script can compare and that reads
+// as a JSON string. Returns the length written (out is terminated).
 inline size_t Quote(const wchar_t* text, int length, char* out, size_t capacity) {
   size_t used = 0;
   auto put = [&](const char* s, size_t n) {
@@ -73,8 +74,8 @@ inline size_t Quote(const wchar_t* text, int length, char* out, size_t capacity)
     } else if (c == L'"') {
       put("\\\"", 2);
     } else if (c < 0x20) {
-      char hex[8];
-      snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned>(c));
+      char hex[12];
+      snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned>(c));
       put(hex, strlen(hex));
     } else {
       char utf8[8];

@@ -168,8 +168,10 @@ int main(int argc, char** argv) {
   wc.lpszClassName = L"NimbraTextTarget";
   RegisterClassW(&wc);
 
-  g_frame = CreateWindowExW(0, wc.lpszClassName, title, WS_OVERLAPPEDWINDOW, x, y, width, height, nullptr,
-                            nullptr, instance, nullptr);
+  // A caption without the system menu's buttons: nothing in the tests clicks them, and in the screenshots
+  // they would only show Wine's glyph font.
+  g_frame = CreateWindowExW(0, wc.lpszClassName, title, WS_OVERLAPPED | WS_CAPTION | WS_THICKFRAME, x, y, width,
+                            height, nullptr, nullptr, instance, nullptr);
   g_edit = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
                            WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN, 0,
                            0, 10, 10, g_frame, nullptr, instance, nullptr);

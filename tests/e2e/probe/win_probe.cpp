@@ -12,6 +12,7 @@
 //   sheet-text                    <n> sheet-text "<text>"    the test box's text (quoted as probe_io.h)
 //   sheet-page <i>                <n> sheet-page <i> <ok>    selects page i of the sheet (PSM_SETCURSEL)
 //   sheet-rect                    <n> rect <x> <y> <w> <h>   the sheet on the screen
+//   sheet-client-rect             <n> rect <x> <y> <w> <h>   its client area (no caption, no border)
 //   foreground                    <n> foreground "<title>"
 //   reg <root> <path> <name>      <n> reg <type> <size> <hex bytes>, or "<n> reg missing"
 //                                 (root HKCU or HKLM; type binary, sz, dword, or the type number)
@@ -212,6 +213,13 @@ void Serve(char** field, int fields) {
     RECT r = {};
     if (sheet) GetWindowRect(sheet, &r);
     probe::Say("%d rect %ld %ld %ld %ld\n", g_seq, r.left, r.top, r.right - r.left, r.bottom - r.top);
+  } else if (strcmp(command, "sheet-client-rect") == 0) {
+    HWND sheet = FindSheet();
+    RECT r = {};
+    if (sheet) GetClientRect(sheet, &r);
+    POINT origin = {0, 0};
+    if (sheet) ClientToScreen(sheet, &origin);
+    probe::Say("%d rect %ld %ld %ld %ld\n", g_seq, origin.x, origin.y, r.right, r.bottom);
   } else if (strcmp(command, "foreground") == 0) {
     wchar_t title[256] = {};
     const int length = GetWindowTextW(GetForegroundWindow(), title, 256);
