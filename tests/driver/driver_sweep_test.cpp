@@ -66,6 +66,7 @@ TEST(DriverSweep, FlagRaisedAtARandomMomentOfTyping) {
     sim::RegSetByte(plat::RegRoot::CurrentUser, kHandoverKey, kHandoverFlag, 1);
     ASSERT_TRUE(sim::RunUntilCondition(KeyboardReleased, raiseAt + 1500)) << Failures();
     EXPECT_LE(sim::Now() - raiseAt, 1100u);
+    EXPECT_GE(sim::Now() - raiseAt, 550u);
     ASSERT_EQ(Failures(), "");
 
     sim::RunUntil(4200);

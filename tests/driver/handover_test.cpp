@@ -10,7 +10,8 @@ namespace {
 constexpr std::uint8_t kMakeA = 0x1E;
 constexpr std::uint8_t kBreakA = 0x9E;
 constexpr std::uint8_t kMakeS = 0x1F;
-constexpr std::uint32_t kTwoPollPeriodsMs = 1100;
+constexpr std::uint32_t kPollPeriodMs = 550;
+constexpr std::uint32_t kTwoPollPeriodsMs = 2 * kPollPeriodMs;
 
 sim::RegValue HandoverFlag() {
   return sim::RegGetValue(plat::RegRoot::CurrentUser, kHandoverKey, kHandoverFlag);
@@ -54,6 +55,8 @@ TEST_P(HandoverTest, ReleasesTheKeyboardWithinTwoPollPeriodsAndStaysReleased) {
   ASSERT_TRUE(sim::RunUntilCondition(KeyboardReleased, raiseAt + 2000));
   const std::uint32_t releasedAt = sim::Now();
   EXPECT_LE(releasedAt - raiseAt, kTwoPollPeriodsMs);
+  // A read is tested only after the sleep that follows it, so the release never comes sooner than one period.
+  EXPECT_GE(releasedAt - raiseAt, kPollPeriodMs);
 
   std::uint32_t code = 0;
   ASSERT_TRUE(sim::ThreadExitCode(g_hOutputThread, &code));
