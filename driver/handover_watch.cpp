@@ -16,7 +16,8 @@ void WriteFlagLowered(plat::RegKey key) {
 }
 
 // The workers are ended under the key-state lock, so that neither can be stopped inside its locked section
-// and leave the lock taken. The port is closed between the two so the reader's wait cannot pick it up again.
+// and leave the lock taken. The port is closed before the reader is ended: that also ends a wait on it, and
+// the -1 ends either loop at its next check should a worker still run.
 void ReleaseKeyboard() {
   plat::EnterLock(&g_csKeyState);
   plat::TerminateThread(g_hOutputThread, 1);
@@ -41,7 +42,8 @@ std::uint32_t HandoverWatchThread() {
   }
   WriteFlagLowered(key);
 
-  // The byte is tested only after the sleep that follows its read.
+  // The byte read is tested after the sleep that follows it: the release comes one to two periods after the
+  // settings program raises the flag, within the 1000 ms that it waits.
   std::uint8_t flag = 0;
   do {
     if (!plat::RegReadByte(key, REGVAL_HANDOVER, &flag)) {
