@@ -42,8 +42,8 @@ std::uint32_t HandoverWatchThread() {
   }
   WriteFlagLowered(key);
 
-  // The byte read is tested after the sleep that follows it: the release comes one to two periods after the
-  // settings program raises the flag, within the 1000 ms that it waits.
+  // The byte read is tested after the sleep that follows it: the release comes one to two periods (550 to
+  // 1100 ms) after the settings program raises the flag.
   std::uint8_t flag = 0;
   do {
     if (!plat::RegReadByte(key, REGVAL_HANDOVER, &flag)) {
