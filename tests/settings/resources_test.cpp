@@ -98,8 +98,8 @@ TEST_F(ResourcesTest, ProductNameAndIcon) {
   EXPECT_EQ(SimErrors(), "") << "the script parsed cleanly";
 }
 
-// The About page as shown: its first label is the product name, like the sheet and the frame.
-TEST_F(ResourcesTest, AboutPageShowsTheProductName) {
+// A tap on the About tab makes its page from dialog 131 and shows it.
+TEST_F(ResourcesTest, AboutTabOpensTheAboutPage) {
   StartSettingsProgram();
   ASSERT_TRUE(sim::RunUntilCondition(SheetShown, 3000));
   ASSERT_TRUE(sim::SelectSheetTab(SheetWindow(), 1));
@@ -107,6 +107,8 @@ TEST_F(ResourcesTest, AboutPageShowsTheProductName) {
   const plat::Window about = plat::PropertySheetGetPage(SheetWindow(), 1);
   ASSERT_NE(about, plat::kNoWindow);
   EXPECT_EQ(sim::SheetCurrentTab(SheetWindow()), 1);
+  EXPECT_TRUE(sim::WindowVisible(about));
+  EXPECT_FALSE(sim::WindowVisible(SettingsPage()));
   EXPECT_EQ(SimErrors(), "");
 }
 
