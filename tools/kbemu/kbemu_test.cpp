@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <unistd.h>
 
@@ -275,9 +276,16 @@ TEST(KbemuCli, WritesTheBytesToAPseudoTerminal) {
   r = RunCli({"--press", "0", "--gap", "0", "--modifier-gap", "0", "--log", name, "--text", "A(", "--bytes",
               "03 11 13 1c"});
   EXPECT_EQ(r.code, 0) << r.err;
-  std::vector<std::uint8_t> got(32);
-  const ssize_t n = read(master, got.data(), got.size());
-  got.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  // A pseudo-terminal hands written bytes over in pieces; collect until the line is quiet.
+  std::vector<std::uint8_t> got;
+  for (;;) {
+    pollfd pfd{master, POLLIN, 0};
+    if (poll(&pfd, 1, 500) <= 0) break;
+    std::uint8_t chunk[32];
+    const ssize_t n = read(master, chunk, sizeof chunk);
+    if (n <= 0) break;
+    got.insert(got.end(), chunk, chunk + n);
+  }
   // Raw mode matters: ^C, ^Q, ^S and ^\ are make codes and must pass untouched.
   const std::vector<std::uint8_t> expected = {0x2A, 0xAA, 0x1E, 0x9E, 0x73, 0xF3,
                                               0x2D, 0xAD, 0x03, 0x11, 0x13, 0x1C};
