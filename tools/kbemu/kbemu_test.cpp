@@ -144,9 +144,9 @@ TEST(KbemuInput, HeldKeysAndRawBytesKeepTheirExactTimes) {
 }
 
 TEST(KbemuInput, BadHeldKeysAndBytesAreRefused) {
-  for (const char* spec : {"a", "zz:10", "a:-5", "a:", "app9:10"}) {
+  for (const char* held : {"a", "zz:10", "a:-5", "a:", "app9:10"}) {
     Timeline timeline(Steady());
-    EXPECT_TRUE(AddHeldKey(timeline, spec)) << spec;
+    EXPECT_TRUE(AddHeldKey(timeline, held)) << held;
     EXPECT_TRUE(timeline.bytes().empty());
   }
   for (const char* bytes : {"", "1g", "123", "+x 1e", "1e +"}) {

@@ -139,13 +139,13 @@ Error AddText(Timeline& timeline, std::string_view utf8) {
   return std::nullopt;
 }
 
-Error AddHeldKey(Timeline& timeline, std::string_view spec) {
-  const std::size_t colon = spec.rfind(':');
-  if (colon == std::string_view::npos) return "held key '" + std::string(spec) + "' is not KEY:MS";
+Error AddHeldKey(Timeline& timeline, std::string_view held) {
+  const std::size_t colon = held.rfind(':');
+  if (colon == std::string_view::npos) return "held key '" + std::string(held) + "' is not KEY:MS";
   std::uint8_t make = 0;
-  if (Error e = KeyOrError(spec.substr(0, colon), make)) return e;
-  auto ms = ParseMs(spec.substr(colon + 1));
-  if (!ms) return "bad time in held key '" + std::string(spec) + "'";
+  if (Error e = KeyOrError(held.substr(0, colon), make)) return e;
+  auto ms = ParseMs(held.substr(colon + 1));
+  if (!ms) return "bad time in held key '" + std::string(held) + "'";
   timeline.Hold(make, *ms);
   return std::nullopt;
 }

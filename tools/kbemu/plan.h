@@ -17,7 +17,7 @@ using Error = std::optional<std::string>;  // a message for the user, or nothing
 Error AddText(Timeline& timeline, std::string_view utf8);
 
 // "KEY:MS": presses the named key, holds it exactly MS ms, releases it.
-Error AddHeldKey(Timeline& timeline, std::string_view spec);
+Error AddHeldKey(Timeline& timeline, std::string_view held);
 
 // Hex bytes separated by blanks ("2a aa 1e 9e"); a token "+MS" sets the interval before the next byte to
 // exactly MS ms (so "1e +0 9e" sends both at once), otherwise bytes follow each other by the gap.
