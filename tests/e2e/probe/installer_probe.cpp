@@ -37,7 +37,9 @@ int main(int argc, char** argv) {
     probe::Say("error LoadLibrary %lu\n", GetLastError());
     return 3;
   }
-  auto lookUp = [library](const char* name) { return reinterpret_cast<void*>(GetProcAddress(library, name)); };
+  auto lookUp = [library](const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(library, name));
+  };
   auto installInit = reinterpret_cast<InstallInit>(lookUp("Install_Init"));
   auto installExit = reinterpret_cast<InstallExit>(lookUp("Install_Exit"));
   auto uninstallInit = reinterpret_cast<UninstallInit>(lookUp("Uninstall_Init"));

@@ -13,9 +13,9 @@
 //   rect <x> <y> <w> <h>           answer to "rect": the window on the screen
 //   cleared                        answer to "clear"
 //   front <yes|no>                 answer to "front": the window brought to the foreground again
-// Stdin commands, one a line: text, state, rect, clear, front, quit. The window is served by a blocking message
-// loop, so a character is handled as soon as it is in the queue (the latency figures depend on it), and
-// commands are carried out on the window's own thread, in order with the typed input.
+// Stdin commands, one a line: text, state, rect, clear, front, quit. The window is served by a blocking
+// message loop, so a character is handled as soon as it is in the queue (the latency figures depend on it),
+// and commands are carried out on the window's own thread, in order with the typed input.
 #include <windows.h>
 
 #include <cstdlib>
@@ -36,12 +36,15 @@ HWND g_edit;
 bool g_echo;
 bool g_clearing;
 
+// One write per line, however long the text (the measurements type hundreds of characters).
 void ReportText(const char* label) {
   static wchar_t text[8192];
-  static char quoted[8192 * 4 + 8];
+  static char line[8192 * 4 + 128];
   const int length = GetWindowTextW(g_edit, text, 8192);
-  probe::Quote(text, length, quoted, sizeof quoted);
-  probe::Say("%s %s\n", label, quoted);
+  const size_t used = static_cast<size_t>(snprintf(line, 128, "%s ", label));
+  const size_t quoted = probe::Quote(text, length, line + used, sizeof line - used - 1);
+  line[used + quoted] = '\n';
+  probe::Write(line, used + quoted + 1);
 }
 
 void ReportChange() {
@@ -170,11 +173,11 @@ int main(int argc, char** argv) {
 
   // A caption without the system menu's buttons: nothing in the tests clicks them, and in the screenshots
   // they would only show Wine's glyph font.
-  g_frame = CreateWindowExW(0, wc.lpszClassName, title, WS_OVERLAPPED | WS_CAPTION | WS_THICKFRAME, x, y, width,
-                            height, nullptr, nullptr, instance, nullptr);
+  g_frame = CreateWindowExW(0, wc.lpszClassName, title, WS_OVERLAPPED | WS_CAPTION | WS_THICKFRAME, x, y,
+                            width, height, nullptr, nullptr, instance, nullptr);
   g_edit = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
-                           WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN, 0,
-                           0, 10, 10, g_frame, nullptr, instance, nullptr);
+                           WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
+                           0, 0, 10, 10, g_frame, nullptr, instance, nullptr);
   if (!g_frame || !g_edit) {
     probe::Say("error CreateWindow %lu\n", GetLastError());
     return 3;
@@ -183,8 +186,9 @@ int main(int argc, char** argv) {
     HDC dc = GetDC(g_frame);
     const int pixels = -MulDiv(font, GetDeviceCaps(dc, LOGPIXELSY), 72);
     ReleaseDC(g_frame, dc);
-    HFONT hfont = CreateFontW(pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                              CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Tahoma");
+    HFONT hfont =
+        CreateFontW(pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                    CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Tahoma");
     SendMessageW(g_edit, WM_SETFONT, reinterpret_cast<WPARAM>(hfont), TRUE);
   }
   RECT client;

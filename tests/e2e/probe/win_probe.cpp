@@ -5,6 +5,8 @@
 //
 //   driver                        <n> driver yes|no          the driver's window (class TOLVEK, "Tolvek")
 //   reconfigure                   <n> reconfigure <result>   sends WM_RECONFIGURE (0x432) to it; or "none"
+//   end-driver                    <n> end-driver <result>    sends it the destroy message (2), as the
+//                                                            installer hook does; or "none"
 //   sheet                         <n> sheet yes|no           the settings sheet: a top-level window titled
 //                                                            "Arvo Nimbra Keyboard" holding control 1004
 //   sheet-focus                   <n> sheet-focus <fg> <focus>   brings the sheet to the foreground and
@@ -21,6 +23,9 @@
 //   window <title>                <n> window yes|no          a top-level window with that title
 //   watch-flag <ms>               <n> flag <byte> <unix-us> as soon as HKCU\Software\ZelqAppFlag
 //                                 ZelqAppInited reads non-zero (polled every 2 ms), or "<n> flag timeout"
+//   inject <count>                <n> inject <unix-us> ...   types count times "q" by SendInput (Unicode)
+//                                                            into the foreground window, 50 ms apart, with
+//                                                            the time of each call: the injection latency
 //   quit
 #include <windows.h>
 
@@ -67,9 +72,13 @@ HWND FindSheet() {
   return nullptr;
 }
 
-HKEY Root(const char* name) { return strcmp(name, "HKLM") == 0 ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
+HKEY Root(const char* name) {
+  return strcmp(name, "HKLM") == 0 ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+}
 
-void Widen(const char* utf8, wchar_t* out, int capacity) { MultiByteToWideChar(CP_UTF8, 0, utf8, -1, out, capacity); }
+void Widen(const char* utf8, wchar_t* out, int capacity) {
+  MultiByteToWideChar(CP_UTF8, 0, utf8, -1, out, capacity);
+}
 
 void ReadValue(const char* root, const char* path, const char* name) {
   wchar_t wpath[512], wname[128];
@@ -135,7 +144,8 @@ void WatchFlag(unsigned long ms) {
   const DWORD start = GetTickCount();
   while (GetTickCount() - start < ms) {
     HKEY key;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\ZelqAppFlag", 0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\ZelqAppFlag", 0, KEY_QUERY_VALUE, &key) ==
+        ERROR_SUCCESS) {
       BYTE value = 0;
       DWORD size = 1;
       LSTATUS status = RegQueryValueExW(key, L"ZelqAppInited", nullptr, nullptr, &value, &size);
@@ -170,6 +180,15 @@ void Serve(char** field, int fields) {
     const bool answered = SendMessageTimeoutW(driver, kReconfigure, 0, 0, SMTO_NORMAL, 5000, &result) != 0;
     probe::Say("%d reconfigure %s %lu\n", g_seq, answered ? "answered" : "no-answer",
                static_cast<unsigned long>(result));
+  } else if (strcmp(command, "end-driver") == 0) {
+    HWND driver = FindWindowW(L"TOLVEK", L"Tolvek");
+    DWORD_PTR result = 0;
+    if (!driver)
+      probe::Say("%d end-driver none\n", g_seq);
+    else if (SendMessageTimeoutW(driver, WM_DESTROY, 0, 0, SMTO_NORMAL, 5000, &result))
+      probe::Say("%d end-driver answered %lu\n", g_seq, static_cast<unsigned long>(result));
+    else
+      probe::Say("%d end-driver no-answer\n", g_seq);
   } else if (strcmp(command, "sheet") == 0) {
     probe::Say("%d sheet %s\n", g_seq, FindSheet() ? "yes" : "no");
   } else if (strcmp(command, "sheet-focus") == 0) {
@@ -198,7 +217,8 @@ void Serve(char** field, int fields) {
     // GetWindowText of another program's control gives its caption, not its text: ask the control.
     static wchar_t text[8192];
     DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(box, WM_GETTEXT, 8192, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 5000, &length)) {
+    if (!SendMessageTimeoutW(box, WM_GETTEXT, 8192, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 5000,
+                             &length)) {
       probe::Say("%d sheet-text no-answer\n", g_seq);
       return;
     }
@@ -236,6 +256,23 @@ void Serve(char** field, int fields) {
     probe::Say("%d window %s\n", g_seq, FindWindowW(nullptr, title) ? "yes" : "no");
   } else if (strcmp(command, "watch-flag") == 0 && fields >= 2) {
     WatchFlag(strtoul(field[1], nullptr, 10));
+  } else if (strcmp(command, "inject") == 0 && fields >= 2) {
+    const int count = atoi(field[1]);
+    static char line[8192];
+    size_t used = static_cast<size_t>(snprintf(line, sizeof line, "%d inject", g_seq));
+    for (int i = 0; i < count && used + 24 < sizeof line; ++i) {
+      INPUT in[2] = {};
+      in[0].type = INPUT_KEYBOARD;
+      in[0].ki.wScan = L'q';
+      in[0].ki.dwFlags = KEYEVENTF_UNICODE;
+      in[1] = in[0];
+      in[1].ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
+      const unsigned long long at = probe::UnixMicros();
+      SendInput(2, in, sizeof(INPUT));
+      used += static_cast<size_t>(snprintf(line + used, sizeof line - used, " %llu", at));
+      Sleep(50);
+    }
+    probe::Say("%s\n", line);
   } else if (strcmp(command, "quit") == 0) {
     probe::Say("%d bye\n", g_seq);
     ExitProcess(0);

@@ -1,0 +1,121 @@
+#!/usr/bin/env python3
+"""Figures from the logs of measure.sh.
+
+  analyse.py latency SENT_LOG TARGET_OUT TEXT     key latency: make byte written -> character in the window
+  analyse.py repeat TARGET_OUT FROM-TO...         repeat timing of held keys (the output lines of each hold)
+  analyse.py cpu BEFORE AFTER SECONDS             CPU use per process and per thread between two snapshots
+
+SENT_LOG is kbemu --log ("sent <hh> <unix-us>"); TARGET_OUT the text target's output with --echo
+("change <len> <unix-us> "<text>""). Both clocks are CLOCK_REALTIME of this machine. Snapshots are lines
+"<label> <tid> <utime+stime ticks> <voluntary switches>" (see measure.sh).
+"""
+import json
+import os
+import statistics
+import sys
+
+BYTE_MS = 10 / 4800 * 1000  # start bit, 8 data bits, stop bit at 4800 baud: 2.083 ms
+
+
+def percentile(values, p):
+    ordered = sorted(values)
+    if not ordered:
+        return float("nan")
+    k = (len(ordered) - 1) * p / 100
+    lo, hi = int(k), min(int(k) + 1, len(ordered) - 1)
+    return ordered[lo] + (ordered[hi] - ordered[lo]) * (k - lo)
+
+
+def changes(path, first_line=1, last_line=None):
+    """(length, unix-us, text) of each change line between first_line and last_line (1-based)."""
+    out = []
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            if number < first_line or (last_line and number > last_line) or not line.startswith("change "):
+                continue
+            head, _, quoted = line.rstrip("\n").partition(' "')
+            _, length, us = head.split()
+            out.append((int(length), int(us), json.loads('"' + quoted)))
+    return out
+
+
+def latency(sent_log, target_out, text):
+    makes = []
+    with open(sent_log) as f:
+        for line in f:
+            _, hexbyte, us = line.split()
+            if int(hexbyte, 16) < 0x80:
+                makes.append(int(us))
+    if len(makes) != len(text):
+        sys.exit(f"latency: {len(makes)} make bytes for {len(text)} characters: the text must need no modifier")
+    # Each change adds one character at the end; a key the driver lost is skipped in the text.
+    got = [(us, t[-1]) for length, us, t in changes(target_out) if t]
+    lat_write, lat_bit, lost, j = [], [], 0, 0
+    for us, char in got:
+        while j < len(text) and text[j] != char:
+            j += 1
+            lost += 1
+        if j == len(text):
+            break
+        lat_write.append((us - makes[j]) / 1000)
+        lat_bit.append((us - makes[j]) / 1000 - BYTE_MS)
+        j += 1
+    lost += len(text) - j
+    print(f"keys typed {len(text)}, arrived {len(lat_write)}, lost {lost}")
+    for name, v in (("from the byte's write", lat_write), ("from its last bit (write + 2.083 ms)", lat_bit)):
+        print(f"latency {name}: median {statistics.median(v):.2f} ms, p90 {percentile(v, 90):.2f} ms, "
+              f"p99 {percentile(v, 99):.2f} ms, min {min(v):.2f} ms, max {max(v):.2f} ms")
+
+
+def repeat(target_out, ranges):
+    delays, intervals, counts = [], [], []
+    for span in ranges:
+        first, last = (int(n) for n in span.split("-"))
+        times = [us for _, us, _ in changes(target_out, first, last)]
+        counts.append(len(times))
+        if len(times) >= 2:
+            delays.append((times[1] - times[0]) / 1000)
+        intervals += [(b - a) / 1000 for a, b in zip(times[1:], times[2:])]
+    print(f"holds {len(ranges)}: characters per hold {counts} (design: 31, the first typing and 30 repeats)")
+    print(f"delay (first -> second character): median {statistics.median(delays):.1f} ms, "
+          f"min {min(delays):.1f}, max {max(delays):.1f} (design 250)")
+    print(f"interval (between repeats): median {statistics.median(intervals):.1f} ms, mean "
+          f"{statistics.mean(intervals):.1f}, p1 {percentile(intervals, 1):.1f}, p99 {percentile(intervals, 99):.1f}, "
+          f"min {min(intervals):.1f}, max {max(intervals):.1f} (design 150), over {len(intervals)} intervals")
+
+
+def cpu(before, after, seconds):
+    def load(path):
+        rows = {}
+        with open(path) as f:
+            for line in f:
+                label, tid, ticks, switches = line.split()
+                rows[(label, tid)] = (int(ticks), int(switches))
+        return rows
+
+    hz = os.sysconf("SC_CLK_TCK")
+    a, b = load(before), load(after)
+    totals = {}
+    for key, (ticks, switches) in sorted(b.items()):
+        if key not in a:
+            continue
+        used = (ticks - a[key][0]) / hz / seconds * 100
+        wakeups = (switches - a[key][1]) / seconds
+        label, tid = key
+        totals[label] = totals.get(label, 0) + used
+        if used >= 0.05 or wakeups >= 1:
+            print(f"  {label:10} thread {tid:>7}: {used:5.2f} % CPU, {wakeups:7.1f} wake-ups/s")
+    for label, used in totals.items():
+        print(f"{label}: {used:.2f} % of one CPU over {seconds} s")
+
+
+if __name__ == "__main__":
+    what = sys.argv[1]
+    if what == "latency":
+        latency(sys.argv[2], sys.argv[3], sys.argv[4])
+    elif what == "repeat":
+        repeat(sys.argv[2], sys.argv[3:])
+    elif what == "cpu":
+        cpu(sys.argv[2], sys.argv[3], float(sys.argv[4]))
+    else:
+        sys.exit(__doc__)
