@@ -57,6 +57,9 @@ load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 e2e_setup
 e2e_wine_bg ask 900 "$probes/nimbra_win_probe.exe"
 e2e_wait_for ask '^ready' 40 || e2e_die "the window probe did not start"
+# The handover key exists, so that the driver's watcher runs as it does after the settings program's first
+# start (without it the watcher creates the key and ends): its cost is part of the idle figure.
+[[ "$(e2e_ask ask set HKCU 'Software\ZelqAppFlag' ZelqAppInited 00)" == "set ok" ]] || e2e_die "registry set-up"
 e2e_wine_bg target 900 "$probes/nimbra_text_target.exe" --echo --title "Nimbra measurements"
 e2e_wait_for target '^ready' 40 || e2e_die "the target window did not start"
 e2e_wine_bg driver 900 "$tolvek"
