@@ -326,6 +326,9 @@ uninstall_init_ends_both() {
   return $ok
 }
 check "Uninstall_Init ends NimbraKB.exe and Tolvek.exe and deletes the Start-menu shortcut" uninstall_init_ends_both
+# Neither program lowers the flag at its end; only the next driver start does.
+check "the handover flag stays raised after both programs have ended" \
+  registry_value HKCU 'Software\ZelqAppFlag' ZelqAppInited "binary 1 01"
 uninstall_exit_withdraws() {
   installer withdraw uninstall-exit || { cat "$E2E_DIR/withdraw.out"; return 1; }
   grep -q '^uninstall-exit returned 0 ' "$E2E_DIR/withdraw.out" || { cat "$E2E_DIR/withdraw.out"; return 1; }
