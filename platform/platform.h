@@ -42,15 +42,15 @@ using LResult = std::intptr_t;
 
 // Serial line settings, laid out as the system's record: the length field is set by the caller before a read.
 struct LineSettings {
-  std::uint32_t length;    // size of this record in bytes
+  std::uint32_t length;  // size of this record in bytes
   std::uint32_t baudRate;
-  std::uint32_t flags;     // flag word, see the LINE_* bits below
+  std::uint32_t flags;  // flag word, see the LINE_* bits below
   std::uint16_t reserved;
   std::uint16_t xonLimit;
   std::uint16_t xoffLimit;
   std::uint8_t byteSize;
-  std::uint8_t parity;     // 0 none
-  std::uint8_t stopBits;   // 0 one stop bit
+  std::uint8_t parity;    // 0 none
+  std::uint8_t stopBits;  // 0 one stop bit
   char xonChar;
   char xoffChar;
   char errorChar;
@@ -374,7 +374,8 @@ Window PropertySheetGetPage(Window sheet, std::uint32_t index);
 
 // The shell's command bar, a strip at the top of a window.
 inline constexpr std::uint32_t COMMANDBAR_ID = 0xE800;
-Window CreateCommandBar(Window parent, std::uint32_t controlStyle, std::uint32_t windowStyle, std::uint32_t id);
+Window CreateCommandBar(Window parent, std::uint32_t controlStyle, std::uint32_t windowStyle,
+                        std::uint32_t id);
 bool DestroyCommandBar(Window commandBar);
 
 }  // namespace plat
