@@ -82,8 +82,8 @@ TEST_F(ResourcesTest, AboutPageTemplate) {
           {K::Icon, -1, u"", 33, 14, 20, 20, 0, 0},
           {K::Label, -1, u"Arvo Nimbra Keyboard", 61, 13, 78, 8, 0x1 /* centred */, 0},
           {K::Label, -1, u"Version 1.27", 66, 23, 70, 8, 0x1, 0},
-          {K::Label, -1, u"Copyright (c) 2026 Arvo Devices. All rights reserved.", 2, 55, 156, 8, 0x1, 0},
-          {K::Label, -1, u"Licensed for use with the Nimbra keyboard only.", 2, 66, 156, 8, 0x1, 0},
+          {K::Label, -1, u"(c) 2026 Arvo Devices. All rights reserved.", 2, 55, 156, 8, 0x1, 0},
+          {K::Label, -1, u"For use with the Nimbra keyboard.", 2, 66, 156, 8, 0x1, 0},
       });
   sim::DialogTemplate dialog;
   ASSERT_TRUE(sim::GetDialogTemplate(kProgram, IDD_ABOUT, &dialog));

@@ -6,6 +6,7 @@
 
 #include <cwchar>
 
+#include "platform/win32/handheld_path.h"
 #include "platform/win32/serial_port_name.h"
 #include "tests/win32/check.h"
 #include "tests/win32/test_resource_ids.h"
@@ -85,6 +86,31 @@ void StartingProgramsAndDeletingFiles() {
   CHECK(!plat::DeleteFile(reinterpret_cast<plat::Char*>(path)));
 }
 
+void RootedPathsLandOnTheSystemDrive() {
+  // The handheld's "\Windows\..." is the system drive's, even while the current drive is another one.
+  wchar_t windows[MAX_PATH];
+  CHECK(GetSystemWindowsDirectoryW(windows, MAX_PATH) > 2);
+  const wchar_t drive = windows[0];
+  wchar_t out[64];
+  CHECK(win32::HandheldPath(u"\\Windows\\x.lnk", out, 64));
+  CHECK(out[0] == drive && std::wcscmp(out + 1, L":\\Windows\\x.lnk") == 0);
+  CHECK(win32::HandheldPath(u"relative.txt", out, 64) && std::wcscmp(out, L"relative.txt") == 0);
+  CHECK(win32::HandheldPath(u"\\\\server\\share", out, 64) && std::wcscmp(out, L"\\\\server\\share") == 0);
+  CHECK(!win32::HandheldPath(u"\\Windows\\x.lnk", out, 8));
+
+  wchar_t file[MAX_PATH];
+  std::swprintf(file, MAX_PATH, L"%lc:\\Windows\\nimbra-rooted-%lu.tmp", drive, GetCurrentProcessId());
+  const HANDLE created = CreateFileW(file, GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  CHECK(created != INVALID_HANDLE_VALUE);
+  CloseHandle(created);
+  wchar_t previous[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, previous);
+  SetCurrentDirectoryW(L"Z:\\");  // another drive under Wine; harmless where it does not exist
+  CHECK(plat::DeleteFile(reinterpret_cast<const plat::Char*>(file + 2)));
+  SetCurrentDirectoryW(previous);
+  CHECK(GetFileAttributesW(file) == INVALID_FILE_ATTRIBUTES);
+}
+
 void StringResources() {
   CHECK(plat::GetModuleInstance() == reinterpret_cast<plat::Instance>(GetModuleHandleW(nullptr)));
   plat::Char text[100];
@@ -118,6 +144,7 @@ void RunSystemServiceTests() {
   check::Group("serial port names become desktop device paths", SerialPortNames);
   check::Group("libraries load, exports are found, a missing one is none", LibrariesAndExports);
   check::Group("starting programs and deleting files", StartingProgramsAndDeletingFiles);
+  check::Group("rooted handheld paths name files on the system drive", RootedPathsLandOnTheSystemDrive);
   check::Group("string resources of the program", StringResources);
   check::Group("sounds and input-panel services return at once", FeedbackDoesNotBlock);
 }
