@@ -5,6 +5,7 @@
 #include "driver/joystick.h"
 #include "driver/resource_ids.h"
 #include "keypath/key_state.h"
+#include "keypath/output_thread.h"
 
 plat::Instance g_hInst = 0;
 
@@ -20,11 +21,13 @@ std::uint32_t LowWord(plat::WParam wParam) {
 }
 
 // Ends the worker threads while holding the key-state lock, so that none is stopped inside its locked
-// section; if the handover is releasing the keyboard right now, this waits until it is done. The port is
-// left to the end of the process.
+// section; if the handover is releasing the keyboard right now, this waits until it is done. The output
+// thread types outside the lock and may be ended between a press and its release: the keys it leaves down
+// are lifted at once. The port is left to the end of the process.
 void ShutDownDriver() {
   plat::EnterLock(&g_csKeyState);
   plat::TerminateThread(g_hOutputThread, 2);
+  ReleaseKeysHeldByOutput();
   plat::TerminateThread(g_hWatchThread, 2);
   plat::TerminateThread(g_hReaderThread, 2);
   plat::LeaveLock(&g_csKeyState);

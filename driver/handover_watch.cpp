@@ -3,6 +3,7 @@
 #include "driver/com_port.h"
 #include "driver/registry_keys.h"
 #include "keypath/key_state.h"
+#include "keypath/output_thread.h"
 
 plat::Handle g_hWatchThread = 0;
 
@@ -16,11 +17,14 @@ void WriteFlagLowered(plat::RegKey key) {
 }
 
 // The workers are ended under the key-state lock, so that neither can be stopped inside its locked section
-// and leave the lock taken. The port is closed before the reader is ended: that also ends a wait on it, and
-// the -1 ends either loop at its next check should a worker still run.
+// and leave the lock taken. The output thread types outside the lock, so the keys it may leave down between
+// a press and its release are lifted before the settings program gets the keyboard. The port is closed before
+// the reader is ended: that also ends a wait on it, and the -1 ends either loop at its next check should a
+// worker still run.
 void ReleaseKeyboard() {
   plat::EnterLock(&g_csKeyState);
   plat::TerminateThread(g_hOutputThread, 1);
+  ReleaseKeysHeldByOutput();
   CloseComPort(g_hComPort);
   g_hComPort = plat::kInvalidHandle;
   plat::TerminateThread(g_hReaderThread, 2);

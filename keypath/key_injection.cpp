@@ -25,11 +25,21 @@ constexpr SymbolKey kSymbolKeys[] = {
 // Foreground titles of the note-taking program in its four languages; it deletes forwards differently.
 constexpr const plat::Char* kNotesTitles[] = {u"Notes", u"Notas", u"Notizen", u"Note"};
 
-void KeyDown(std::uint32_t vk) {
-  plat::InjectKeyEvent(static_cast<std::uint8_t>(vk), 0, plat::KEYEVENT_DOWN, 0);
+// The key is noted before its press goes out and forgotten only after its release has: an end at any
+// instant leaves at worst a key noted that the system does not hold, and lifting that one does no harm.
+void KeyDown(std::uint32_t vk, HeldKeys* held = nullptr) {
+  const auto key = static_cast<std::uint8_t>(vk);
+  if (held != nullptr) {
+    held->down[key] = 1;
+  }
+  plat::InjectKeyEvent(key, 0, plat::KEYEVENT_DOWN, 0);
 }
-void KeyUp(std::uint32_t vk) {
-  plat::InjectKeyEvent(static_cast<std::uint8_t>(vk), 0, plat::KEYEVENT_UP, 0);
+void KeyUp(std::uint32_t vk, HeldKeys* held = nullptr) {
+  const auto key = static_cast<std::uint8_t>(vk);
+  plat::InjectKeyEvent(key, 0, plat::KEYEVENT_UP, 0);
+  if (held != nullptr) {
+    held->down[key] = 0;
+  }
 }
 
 bool MenuWindowExists() {
@@ -62,7 +72,7 @@ bool TitleEquals(const plat::Char* title, const plat::Char* name) {
   return *title == *name;
 }
 
-void PostCharacter(std::uint32_t c) {
+void PostCharacter(std::uint32_t c, HeldKeys* held) {
   std::uint32_t vk = c;
   bool shift = false;
   if (c >= 'a' && c <= 'z') {
@@ -82,26 +92,26 @@ void PostCharacter(std::uint32_t c) {
   std::uint32_t charWord = c;
   std::uint32_t releaseState = KEYSTATE_RELEASE;
   if (shift) {
-    KeyDown(VK_SHIFT);
+    KeyDown(VK_SHIFT, held);
   }
   plat::PostKeyboardMessage(plat::kTargetSystemChooses, vk, g_nKeyStateFlags, 1, &g_nKeyStateFlags,
                             &charWord);
   plat::PostKeyboardMessage(plat::kTargetSystemChooses, vk, KEYSTATE_RELEASE, 1, &releaseState, &charWord);
   if (shift) {
-    KeyUp(VK_SHIFT);
+    KeyUp(VK_SHIFT, held);
   }
 }
 
-void PostEnterKey() {
+void PostEnterKey(HeldKeys* held) {
   if (MenuWindowExists() || QuiverWindowExists()) {
-    KeyDown(VK_RETURN);
-    KeyUp(VK_RETURN);
+    KeyDown(VK_RETURN, held);
+    KeyUp(VK_RETURN, held);
     return;
   }
   std::uint32_t keyState = KEYSTATE_PRESS;
   std::uint32_t charWord = VK_RETURN;
-  KeyDown(VK_NONE);
-  KeyUp(VK_NONE);
+  KeyDown(VK_NONE, held);
+  KeyUp(VK_NONE, held);
   plat::PostKeyboardMessage(plat::kTargetSystemChooses, VK_RETURN, KEYSTATE_PRESS, 1, &keyState, &charWord);
 }
 
@@ -146,25 +156,25 @@ void PostForwardDelete() {
   KeyUp(VK_SHIFT);
 }
 
-void PostArrowKey(std::uint32_t vk, std::uint32_t shiftHeld) {
+void PostArrowKey(std::uint32_t vk, std::uint32_t shiftHeld, HeldKeys* held) {
   std::uint32_t keyState = KEYSTATE_PRESS;
   std::uint32_t charWord = 0;
   if (shiftHeld == 1) {
     keyState = KEYSTATE_PRESS_SHIFTED;
-    KeyDown(VK_SHIFT);
+    KeyDown(VK_SHIFT, held);
   }
   if (MenuWindowExists() || QuiverWindowExists()) {
-    KeyDown(vk);
-    KeyUp(vk);
+    KeyDown(vk, held);
+    KeyUp(vk, held);
   } else {
-    KeyDown(VK_NONE);
-    KeyUp(VK_NONE);
+    KeyDown(VK_NONE, held);
+    KeyUp(VK_NONE, held);
     plat::PostKeyboardMessage(plat::kTargetSystemChooses, vk, keyState, 0, &keyState, &charWord);
     keyState = KEYSTATE_RELEASE;
     plat::PostKeyboardMessage(plat::kTargetSystemChooses, vk, KEYSTATE_RELEASE, 1, &keyState, &charWord);
   }
   if (shiftHeld == 1) {
-    KeyUp(VK_SHIFT);
+    KeyUp(VK_SHIFT, held);
   }
 }
 
@@ -174,13 +184,13 @@ void TapStartButton() {
   plat::SynthesizeMouseEvent(plat::MOUSEEVENT_LEFTUP, 0, 0, 0, 0);
 }
 
-void InjectPendingVk(std::uint32_t vk, std::uint32_t companion) {
-  KeyDown(vk);
+void InjectPendingVk(std::uint32_t vk, std::uint32_t companion, HeldKeys* held) {
+  KeyDown(vk, held);
   if (companion != 0) {
-    KeyDown(companion);
+    KeyDown(companion, held);
   }
-  KeyUp(vk);
+  KeyUp(vk, held);
   if (companion != 0) {
-    KeyUp(companion);
+    KeyUp(companion, held);
   }
 }

@@ -27,21 +27,27 @@ inline constexpr std::uint32_t KEYSTATE_PRESS = 0x80;
 inline constexpr std::uint32_t KEYSTATE_PRESS_SHIFTED = 0x2000080;
 inline constexpr std::uint32_t KEYSTATE_RELEASE = 0x20000;
 
+struct HeldKeys;
+
+// The routines that the output thread calls note in `held` each key they inject, from before its press to
+// after its release, so that a caller ended from outside half-way leaves a record of what it left down. The
+// decoder passes nothing: it injects under the key-state lock, where no thread is ever ended.
+
 // Types character c as a press and a release message, with Shift around them where its key needs it. The
 // press carries the current g_nKeyStateFlags, which the caller sets just before.
-void PostCharacter(std::uint32_t c);
+void PostCharacter(std::uint32_t c, HeldKeys* held = nullptr);
 // Enter: a key event where the menu or "Quiver" window exists, else a posted press message.
-void PostEnterKey();
+void PostEnterKey(HeldKeys* held = nullptr);
 // Tab: a key event where the menu window exists, else a posted press message.
 void PostTabKey();
 // Deletes the character right of the caret, in the way the foreground program understands.
 void PostForwardDelete();
 // Up (38) or down (40) arrow, with Shift around it when shiftHeld is 1.
-void PostArrowKey(std::uint32_t vk, std::uint32_t shiftHeld);
+void PostArrowKey(std::uint32_t vk, std::uint32_t shiftHeld, HeldKeys* held = nullptr);
 // A stylus tap on the Start button.
 void TapStartButton();
 // A virtual-key action: vk down, companion down, vk up, companion up (companion 0: none).
-void InjectPendingVk(std::uint32_t vk, std::uint32_t companion);
+void InjectPendingVk(std::uint32_t vk, std::uint32_t companion, HeldKeys* held = nullptr);
 
 // The foreground window's title into `buffer` (empty when there is no foreground window).
 // Titles that do not fit are cut; a buffer longer than every title we compare with keeps a cut title from

@@ -30,6 +30,7 @@ std::atomic<plat::Handle> g_hComPort{plat::kInvalidHandle};
 std::atomic<std::uint32_t> g_bLowerInputPanelPerByte{0};
 
 std::uint32_t g_nKeyStateFlags = 1;
+HeldKeys g_keysHeldByOutput{};
 
 plat::Handle g_hReaderThread = 0;
 plat::Handle g_hOutputThread = 0;
@@ -61,6 +62,9 @@ void ResetKeyState() {
   g_hComPort = plat::kInvalidHandle;
   g_bLowerInputPanelPerByte = 0;
   g_nKeyStateFlags = 1;
+  for (std::atomic<std::uint8_t>& key : g_keysHeldByOutput.down) {
+    key = 0;
+  }
   g_hReaderThread = 0;
   g_hOutputThread = 0;
 }

@@ -54,6 +54,15 @@ extern std::atomic<std::uint32_t> g_bLowerInputPanelPerByte;
 // Output thread only: the key-state word of the press message that PostCharacter posts.
 extern std::uint32_t g_nKeyStateFlags;
 
+// Virtual keys pressed by injection and not yet released, one flag per key.
+struct HeldKeys {
+  std::atomic<std::uint8_t> down[256];
+};
+// Written by the output thread only. It injects outside the lock and is ended from outside, so an end can
+// fall between a key's press and its release; whoever ends it lifts what this holds
+// (ReleaseKeysHeldByOutput).
+extern HeldKeys g_keysHeldByOutput;
+
 // Thread handles, kept by whoever starts and ends the threads.
 extern plat::Handle g_hReaderThread;
 extern plat::Handle g_hOutputThread;

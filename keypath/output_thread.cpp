@@ -71,35 +71,34 @@ void HandleShiftFnChord() {
   if (!chord) {
     return;
   }
-  plat::InjectKeyEvent(VK_LWIN, 0, plat::KEYEVENT_DOWN, 0);
-  plat::InjectKeyEvent(VK_LWIN, 0, plat::KEYEVENT_UP, 0);
+  InjectPendingVk(VK_LWIN, 0, &g_keysHeldByOutput);  // the Windows key pressed and released
   plat::PulseEvent(g_hBacklightEvent);
 }
 
 void TypeFirst(const PendingCopy& key) {
   if (key.vkMode != 0) {
     if (IsUpOrDown(key.vk)) {
-      PostArrowKey(key.vk, key.shiftDown);
+      PostArrowKey(key.vk, key.shiftDown, &g_keysHeldByOutput);
     } else {
-      InjectPendingVk(key.vk, key.vk2);
+      InjectPendingVk(key.vk, key.vk2, &g_keysHeldByOutput);
     }
   } else if (key.ch == VK_RETURN) {
-    PostEnterKey();
+    PostEnterKey(&g_keysHeldByOutput);
   } else {
     g_nKeyStateFlags = KEYSTATE_PRESS;
-    PostCharacter(key.ch);
+    PostCharacter(key.ch, &g_keysHeldByOutput);
   }
 }
 
 // Repeats take Enter as a plain character and send up and down arrows by their own routine in either mode.
 void TypeRepeat(const PendingCopy& key) {
   if (IsUpOrDown(key.vk)) {
-    PostArrowKey(key.vk, key.shiftDown);
+    PostArrowKey(key.vk, key.shiftDown, &g_keysHeldByOutput);
   } else if (key.vkMode != 0) {
-    InjectPendingVk(key.vk, key.vk2);
+    InjectPendingVk(key.vk, key.vk2, &g_keysHeldByOutput);
   } else {
     g_nKeyStateFlags = KEYSTATE_PRESS;
-    PostCharacter(key.ch);
+    PostCharacter(key.ch, &g_keysHeldByOutput);
   }
 }
 
@@ -174,6 +173,14 @@ void OutputPass(plat::Char (&title)[TITLE_BUFFER_CHARS]) {
 }
 
 }  // namespace
+
+void ReleaseKeysHeldByOutput() {
+  for (std::uint32_t vk = 0; vk < 256; ++vk) {
+    if (g_keysHeldByOutput.down[vk].exchange(0) != 0) {
+      plat::InjectKeyEvent(static_cast<std::uint8_t>(vk), 0, plat::KEYEVENT_UP, 0);
+    }
+  }
+}
 
 std::uint32_t OutputThread() {
   if (g_hComPort == plat::kInvalidHandle) {

@@ -7,6 +7,12 @@
 // Thread entry. Runs while g_hComPort is open (checked between passes); ends at once if it is not.
 std::uint32_t OutputThread();
 
+// Lifts every key that an ended output thread left pressed and forgets it. Whoever ends the output thread
+// from outside calls this right after, still holding g_csKeyState: the thread types outside the lock, so
+// an end between a press and its release would otherwise leave Shift, Control or an arrow held down in the
+// system.
+void ReleaseKeysHeldByOutput();
+
 // Timing of the output thread, in ms.
 inline constexpr std::uint32_t OUTPUT_POLL_MS = 6;
 inline constexpr std::uint32_t OUTPUT_WAIT_SLICES = 50;      // every wait is cut so a release is seen quickly

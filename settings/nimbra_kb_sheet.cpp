@@ -5,6 +5,7 @@
 #include "driver/com_port.h"
 #include "driver/joystick.h"
 #include "keypath/key_state.h"
+#include "keypath/output_thread.h"
 #include "platform/framework/win_app.h"
 #include "settings/embedded_reader.h"
 #include "settings/resource_ids.h"
@@ -56,10 +57,12 @@ bool CNimbraKBSheet::OnInitDialog() {
 
 plat::LResult CNimbraKBSheet::WindowProc(std::uint32_t message, plat::WParam wParam, plat::LParam lParam) {
   if (message == plat::MSG_DESTROY) {
-    // The output thread goes first and only under the lock, so that it never stops inside a locked section.
+    // The output thread goes first and only under the lock, so that it never stops inside a locked section;
+    // a key it leaves down between its press and its release is lifted here.
     if (g_hOutputThread != 0) {
       plat::EnterLock(&g_csKeyState);
       plat::TerminateThread(g_hOutputThread, 2);
+      ReleaseKeysHeldByOutput();
       plat::LeaveLock(&g_csKeyState);
     }
     StopEmbeddedReader();

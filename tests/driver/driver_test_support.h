@@ -45,6 +45,10 @@ std::string ThreadsEndedWithoutTheLock(const std::vector<plat::Handle>& threads)
 // Virtual keys whose last injected event in the trace is a key-down: keys the system would see as held.
 std::string KeysLeftDown();
 
+// Every key that the trace presses is released after its last press, and no key is released more than once
+// while up (one release of a key that was noted but not yet pressed is harmless); empty when so.
+std::string UnbalancedKeys();
+
 // A test name made of a table row's description.
 std::string CaseName(const char* description);
 

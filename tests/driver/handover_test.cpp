@@ -187,10 +187,9 @@ namespace {
 
 // The handover ends the output thread from outside, and the output thread injects a virtual-key action's
 // down and up outside the lock: an end at the instant of its typing can fall between the two, and the
-// system then holds Space down with nobody to lift it. Here the watcher's release (at 1650 ms) meets the
-// first typing of a Space made just before. Disabled until the key path offers the ender a way to lift
-// the keys its output thread has pressed; enable it then.
-TEST(HandoverMidKey, DISABLED_EndingTheOutputThreadLeavesNoKeyHeld) {
+// system would then hold Space down with nobody to lift it. Here the watcher's release (at 1650 ms) meets
+// the first typing of a Space made just before; the release lifts what the output thread left down.
+TEST(HandoverMidKey, EndingTheOutputThreadLeavesNoKeyHeld) {
   int runs = 0;
   std::string held;
   for (std::uint64_t seed = 1; seed <= 40; ++seed) {

@@ -171,6 +171,70 @@ TEST_F(OutputThreadTest, AKeyPressedAtTheCapIsNotClearedWithTheCappedKey) {
   }
 }
 
+// The thread types outside the lock and is ended from outside: ended at any instant of a typing, with the
+// keys it noted lifted as its enders do, it leaves no key held, and a typing that was not cut short leaves
+// nothing to lift. One row per way the thread presses keys; the seeds must cut some typings between a
+// press and its release, or the sweep proves nothing.
+TEST_F(OutputThreadTest, EndedAtAnyInstantOfATypingItsNotedKeysLiftWhatItLeftDown) {
+  struct Case {
+    const char* what;
+    bool menuWindow;  // where it exists, Enter and the arrows are key events
+    std::uint32_t ch, vkMode, vk, vk2, shiftDown;
+    bool shiftFnChord;
+  };
+  const Case cases[] = {
+      {"'!' with Shift around it", false, '!', 0, 0, 0, 0, false},
+      {"Ctrl+C", false, 255, 1, VK_LCONTROL, 0x43, 0, false},
+      {"Enter as a key event", true, VK_RETURN, 0, 0, 0, 0, false},
+      {"Up as a key event with Shift around it", true, 255, 1, VK_UP, 0, 1, false},
+      {"the Windows key for Shift and Fn", false, 0, 0, 0, 0, 0, true},
+  };
+  constexpr std::uint32_t kTypeAt = 12;  // the poll after the key is made pending
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int cut = 0;
+    for (std::uint64_t seed = 1; seed <= 100; ++seed) {
+      sim::Options options;
+      options.seed = seed;
+      options.switchPerMille = 300;
+      sim::Reset(options);
+      ResetKeyState();
+      InitKeyState();
+      if (c.menuWindow) sim::AddForeignWindow(u"MNU", u"Menu");
+      StartKeyPath(150, 250, 0, false);
+      std::string leftDown;
+      sim::StartThread([&] {
+        plat::Sleep(kTypeAt - plat::GetTickCount());
+        plat::EnterLock(&g_csKeyState);
+        plat::TerminateThread(g_hOutputThread, 2);
+        leftDown = UnbalancedKeys();
+        ReleaseKeysHeldByOutput();
+        plat::LeaveLock(&g_csKeyState);
+      });
+      sim::RunUntil(kTypeAt - 2);
+      Locked([&] {
+        g_nPendingChar = c.ch;
+        g_bVkMode = c.vkMode;
+        g_nPendingVk = c.vk;
+        g_nPendingVk2 = c.vk2;
+        g_bShiftDown = c.shiftDown;
+        g_bShiftAlone = c.shiftFnChord ? 1 : 0;
+        g_bFnDown = c.shiftFnChord ? 1 : 0;
+        ++g_nMakeCount;
+      });
+      sim::RunUntil(kTypeAt + 10);
+      ASSERT_TRUE(sim::ThreadEnded(g_hOutputThread));
+      cut += leftDown.empty() ? 0 : 1;
+      EXPECT_EQ(UnbalancedKeys(), "") << "seed " << seed << ", left down at the end: " << leftDown;
+      int noted = 0;
+      for (const std::atomic<std::uint8_t>& key : g_keysHeldByOutput.down) noted += key;
+      EXPECT_EQ(noted, 0) << "seed " << seed << ": the lifted keys are forgotten";
+      StopKeyPath();
+    }
+    EXPECT_GT(cut, 0) << "no seed ended the thread between a press and its release";
+  }
+}
+
 // Ten seconds of a held key in virtual time must cost well under a second of real time.
 TEST_F(OutputThreadTest, TenSecondsOfAHeldKeyRunFast) {
   StartKeyPath(150, 250, 1, true);

@@ -1,6 +1,7 @@
 #include "tests/settings/settings_test_support.h"
 
 #include <algorithm>
+#include <map>
 
 #include "driver/com_port.h"
 #include "keypath/key_state.h"
@@ -187,6 +188,37 @@ std::string ThreadsEndedWithoutTheLock(const std::vector<plat::Handle>& threads)
     if (ours && !end.alreadyEnded && !end.enderHeldALock) {
       problems += "thread " + std::to_string(end.thread) + " ended at " + std::to_string(end.atMs) +
                   " ms by a thread that held no lock; ";
+    }
+  }
+  return problems;
+}
+
+std::string UnbalancedKeys() {
+  struct KeyRecord {
+    bool down = false;
+    int releasesWhileUp = 0;
+  };
+  std::map<std::uint32_t, KeyRecord> keys;
+  for (const sim::Effect& effect : sim::Trace()) {
+    if (effect.kind != sim::EffectKind::Key) {
+      continue;
+    }
+    KeyRecord& key = keys[effect.vk];
+    if (effect.flags == plat::KEYEVENT_DOWN) {
+      key.down = true;
+    } else {
+      key.releasesWhileUp += key.down ? 0 : 1;
+      key.down = false;
+    }
+  }
+  std::string problems;
+  for (const auto& [vk, key] : keys) {
+    if (key.down) {
+      problems += "vk " + std::to_string(vk) + " held; ";
+    }
+    if (key.releasesWhileUp > 1) {
+      problems += "vk " + std::to_string(vk) + " released " + std::to_string(key.releasesWhileUp) +
+                  " times while up; ";
     }
   }
   return problems;

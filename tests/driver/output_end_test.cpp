@@ -1,0 +1,99 @@
+// The driver's two ends of the output thread, the shutdown and the handover's release, met at the instant
+// the thread types a key that holds another down around it. Both end it under the key-state lock, but it
+// types outside that lock, so the end can fall between a press and its release; whatever the instant, no
+// key may stay held in the system once the ender is done.
+#include <string>
+#include <vector>
+
+#include "driver/handover_watch.h"
+#include "keypath/key_state.h"
+#include "tests/driver/driver_test_support.h"
+
+namespace {
+
+// The watcher reads the flag at 0, 550, 1100 and 1650 ms and tests each read after the next sleep: a flag
+// raised at 1000 ms is acted on at 1650 ms, and the shutdown is sent at the same instant.
+constexpr std::uint32_t kRaiseAtMs = 1000;
+constexpr std::uint32_t kEndAtMs = 1650;
+// The output thread polls every 6 ms: makes over the last poll period before the end put the first typing
+// at the end's instant in some runs, and a seed sweep varies which thread goes first at each platform call.
+constexpr std::uint32_t kFirstMakeAtMs = kEndAtMs - 6;
+constexpr std::uint64_t kSeeds = 30;
+
+struct HeldAroundCase {
+  const char* what;
+  std::vector<std::uint8_t> modifierBytes;  // make and break of the one-shot modifier, before the key
+  std::uint8_t make;
+  std::uint8_t heldVk;  // the key that the typing holds down around the other
+};
+
+const HeldAroundCase kKeys[] = {
+    {"'!' with Shift around it (Fn, then the key of '!')", {0x73, 0xF3}, 0x30, 0x10},
+    {"Ctrl+C (Ctrl, then C)", {0x1D, 0x9D}, 0x2E, 0xA2},
+};
+
+enum class Ender { Shutdown, Handover };
+
+struct EnderCase {
+  const char* what;
+  Ender ender;
+};
+
+const EnderCase kEnders[] = {
+    {"shutdown (the destroy message)", Ender::Shutdown},
+    {"handover release", Ender::Handover},
+};
+
+TEST(OutputEndedMidKey, EveryKeyItPressedIsReleasedAfterTheEnder) {
+  for (const EnderCase& ender : kEnders) {
+    for (const HeldAroundCase& key : kKeys) {
+      SCOPED_TRACE(std::string(ender.what) + ", " + key.what);
+      int typed = 0;
+      std::string problems;
+      for (std::uint64_t seed = 1; seed <= kSeeds; ++seed) {
+        for (std::uint32_t makeAt = kFirstMakeAtMs; makeAt <= kEndAtMs; ++makeAt) {
+          StartWorld(seed, 700);
+          sim::RegCreateKeyOnly(plat::RegRoot::CurrentUser, kHandoverKey);
+          const plat::Handle driver = StartDriver();
+          sim::FeedBytes(kPort, makeAt - 30, {key.modifierBytes[0]});
+          sim::FeedBytes(kPort, makeAt - 20, {key.modifierBytes[1]});
+          sim::FeedBytes(kPort, makeAt, {key.make});
+          sim::RunUntil(kRaiseAtMs);
+          if (ender.ender == Ender::Handover) {
+            sim::RegSetByte(plat::RegRoot::CurrentUser, kHandoverKey, kHandoverFlag, 1);
+            ASSERT_TRUE(sim::RunUntilCondition(KeyboardReleased, kEndAtMs + 100));
+          } else {
+            const plat::Window window = DriverWindow();
+            ASSERT_NE(window, plat::kNoWindow);
+            // Another program's thread, so that the message arrives while the driver's threads run.
+            sim::StartThread([window] {
+              plat::Sleep(kEndAtMs - plat::GetTickCount());
+              plat::SendMessage(window, plat::MSG_DESTROY, 0, 0);
+            });
+            ASSERT_TRUE(
+                sim::RunUntilCondition([driver] { return sim::ProgramEnded(driver); }, kEndAtMs + 100));
+          }
+          sim::RunFor(100);
+          for (const sim::Effect& effect : sim::Trace()) {
+            if (effect.kind == sim::EffectKind::Key && effect.vk == key.heldVk) {
+              ++typed;
+              break;
+            }
+          }
+          const std::string unbalanced = UnbalancedKeys();
+          if (!unbalanced.empty()) {
+            problems += "seed " + std::to_string(seed) + ", make at " + std::to_string(makeAt) + ": " +
+                        unbalanced + "\n";
+          }
+          EXPECT_TRUE(sim::Errors().empty()) << ::testing::PrintToString(sim::Errors());
+        }
+      }
+      EXPECT_EQ(problems, "");
+      // Some runs must have typed before the end, or the sweep has missed the instant it is about.
+      EXPECT_GT(typed, 0);
+    }
+  }
+  sim::Shutdown();
+}
+
+}  // namespace
