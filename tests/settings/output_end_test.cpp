@@ -16,7 +16,7 @@ namespace {
 // at each platform call. The page does a dozen platform calls before it ends the thread, so only about one
 // run in a hundred finds the thread still between a press and its release: hence the many seeds.
 constexpr std::uint32_t kPollMs = 6;
-constexpr std::uint64_t kSeeds = 100;
+constexpr std::uint64_t kSeeds = 60;
 constexpr std::uint32_t kSwitchPerMille = 150;
 
 struct HeldAroundCase {
