@@ -21,12 +21,17 @@ Handle CreateThread(ThreadEntry entry) {
   return thread == nullptr ? 0 : win32::FromKernel(thread);
 }
 
-// A thread that has ended keeps the exit code it ended with.
+// A thread that has ended keeps the exit code it ended with. The system only sets another thread's end in
+// motion and returns; the callers go on as if it had ended (they lift the keys it left pressed), so the end
+// is waited for, a bounded while.
 bool TerminateThread(Handle thread, std::uint32_t exitCode) {
+  constexpr DWORD kEndWaitMs = 1000;
   HANDLE system = win32::Kernel(thread);
   if (thread == 0 || thread == kInvalidHandle) return false;
   if (WaitForSingleObject(system, 0) == WAIT_OBJECT_0) return true;
-  return ::TerminateThread(system, exitCode) != FALSE;
+  if (::TerminateThread(system, exitCode) == FALSE) return false;
+  WaitForSingleObject(system, kEndWaitMs);
+  return true;
 }
 
 void ExitThread(std::uint32_t exitCode) {

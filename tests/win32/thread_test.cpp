@@ -78,7 +78,7 @@ void ExitCodesAndEndingFromOutside() {
 
   CHECK(!Ends(sleeper, 50));
   CHECK(plat::TerminateThread(sleeper, 2));
-  CHECK(Ends(sleeper, 2000));
+  CHECK(Ends(sleeper, 0));  // already ended on return: its callers go on as if it were
   CHECK_EQ(ExitCode(sleeper), 2u);
 
   // Ending a thread that has ended does nothing: its exit code stays.
