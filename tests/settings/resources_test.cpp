@@ -76,15 +76,14 @@ TEST_F(ResourcesTest, SettingsPageTemplate) {
 
 TEST_F(ResourcesTest, AboutPageTemplate) {
   using K = sim::ControlKind;
-  ExpectDialog(
-      IDD_ABOUT, u"About", 160, 138,
-      {
-          {K::Icon, -1, u"", 33, 14, 20, 20, 0, 0},
-          {K::Label, -1, u"Arvo Nimbra Keyboard", 61, 13, 78, 8, 0x1 /* centred */, 0},
-          {K::Label, -1, u"Version 1.27", 66, 23, 70, 8, 0x1, 0},
-          {K::Label, -1, u"(c) 2026 Arvo Devices. All rights reserved.", 2, 55, 156, 8, 0x1, 0},
-          {K::Label, -1, u"For use with the Nimbra keyboard.", 2, 66, 156, 8, 0x1, 0},
-      });
+  ExpectDialog(IDD_ABOUT, u"About", 160, 138,
+               {
+                   {K::Icon, -1, u"", 33, 14, 20, 20, 0, 0},
+                   {K::Label, -1, u"Arvo Nimbra Keyboard", 61, 13, 78, 8, 0x1 /* centred */, 0},
+                   {K::Label, -1, u"Version 1.27", 66, 23, 70, 8, 0x1, 0},
+                   {K::Label, -1, u"(c) 2026 Arvo Devices. All rights reserved.", 2, 55, 156, 8, 0x1, 0},
+                   {K::Label, -1, u"For use with the Nimbra keyboard.", 2, 66, 156, 8, 0x1, 0},
+               });
   sim::DialogTemplate dialog;
   ASSERT_TRUE(sim::GetDialogTemplate(kProgram, IDD_ABOUT, &dialog));
   EXPECT_EQ(dialog.controls[0].iconId, static_cast<std::uint32_t>(IDR_MAINFRAME));
