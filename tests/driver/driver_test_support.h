@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "platform/sim/sim.h"
+#include "tests/support/sim_checks.h"
 
 inline constexpr const char16_t* kPort = u"COM1:";
 inline constexpr const char16_t* kSettingsKey = u"Software\\KBAppFlag";
@@ -38,16 +39,11 @@ std::string KeyStateProblems();
 // The posted characters and injected keys of the trace between two virtual times, as "post"/"key" lines.
 std::string TypingBetween(std::uint32_t fromMs, std::uint32_t toMs);
 
-// Every end of one of the given threads from outside happened while the ending thread held a lock; empty
-// when so, else what went wrong.
-std::string ThreadsEndedWithoutTheLock(const std::vector<plat::Handle>& threads);
+using sim_checks::ThreadsEndedWithoutTheLock;
 
-// Virtual keys whose last injected event in the trace is a key-down: keys the system would see as held.
-std::string KeysLeftDown();
+using sim_checks::KeysLeftDown;
 
-// Every key that the trace presses is released after its last press, and no key is released more than once
-// while up (one release of a key that was noted but not yet pressed is harmless); empty when so.
-std::string UnbalancedKeys();
+using sim_checks::UnbalancedKeys;
 
 // A test name made of a table row's description.
 std::string CaseName(const char* description);

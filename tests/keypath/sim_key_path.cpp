@@ -70,33 +70,6 @@ std::vector<std::string> Lines(const std::string& joined) {
   return lines;
 }
 
-std::string UnbalancedKeys() {
-  struct KeyRecord {
-    bool down = false;
-    int releasesWhileUp = 0;
-  };
-  std::map<std::uint32_t, KeyRecord> keys;
-  for (const sim::Effect& effect : sim::Trace()) {
-    if (effect.kind != sim::EffectKind::Key) continue;
-    KeyRecord& key = keys[effect.vk];
-    if (effect.flags == plat::KEYEVENT_DOWN) {
-      key.down = true;
-    } else {
-      key.releasesWhileUp += key.down ? 0 : 1;
-      key.down = false;
-    }
-  }
-  std::string problems;
-  for (const auto& [vk, key] : keys) {
-    if (key.down) problems += "vk " + std::to_string(vk) + " held; ";
-    if (key.releasesWhileUp > 1) {
-      problems += "vk " + std::to_string(vk) + " released " + std::to_string(key.releasesWhileUp) +
-                  " times while up; ";
-    }
-  }
-  return problems;
-}
-
 void SimKeyPath::SetUp() {
   sim::Reset();
   ResetKeyState();

@@ -11,6 +11,7 @@
 #include "keypath/key_state.h"
 #include "platform/platform.h"
 #include "platform/sim/sim.h"
+#include "tests/support/sim_checks.h"
 
 namespace keypath_test {
 
@@ -25,9 +26,7 @@ std::vector<std::string> EffectLines(std::size_t from = 0, bool withTime = false
 // Lines of a "; "-separated expectation.
 std::vector<std::string> Lines(const std::string& joined);
 
-// Every key that the trace presses is released after its last press, and no key is released more than once
-// while up (one release of a key that was noted but not yet pressed is harmless); empty when so.
-std::string UnbalancedKeys();
+using sim_checks::UnbalancedKeys;
 
 class SimKeyPath : public ::testing::Test {
  protected:

@@ -181,49 +181,6 @@ bool ReaderStopped(plat::Handle readerThread, plat::Handle outputThread) {
          (outputThread == 0 || sim::ThreadEnded(outputThread));
 }
 
-std::string ThreadsEndedWithoutTheLock(const std::vector<plat::Handle>& threads) {
-  std::string problems;
-  for (const sim::ThreadEndFromOutside& end : sim::ThreadEndsFromOutside()) {
-    const bool ours = std::find(threads.begin(), threads.end(), end.thread) != threads.end();
-    if (ours && !end.alreadyEnded && !end.enderHeldALock) {
-      problems += "thread " + std::to_string(end.thread) + " ended at " + std::to_string(end.atMs) +
-                  " ms by a thread that held no lock; ";
-    }
-  }
-  return problems;
-}
-
-std::string UnbalancedKeys() {
-  struct KeyRecord {
-    bool down = false;
-    int releasesWhileUp = 0;
-  };
-  std::map<std::uint32_t, KeyRecord> keys;
-  for (const sim::Effect& effect : sim::Trace()) {
-    if (effect.kind != sim::EffectKind::Key) {
-      continue;
-    }
-    KeyRecord& key = keys[effect.vk];
-    if (effect.flags == plat::KEYEVENT_DOWN) {
-      key.down = true;
-    } else {
-      key.releasesWhileUp += key.down ? 0 : 1;
-      key.down = false;
-    }
-  }
-  std::string problems;
-  for (const auto& [vk, key] : keys) {
-    if (key.down) {
-      problems += "vk " + std::to_string(vk) + " held; ";
-    }
-    if (key.releasesWhileUp > 1) {
-      problems += "vk " + std::to_string(vk) + " released " + std::to_string(key.releasesWhileUp) +
-                  " times while up; ";
-    }
-  }
-  return problems;
-}
-
 std::string SimErrors() {
   std::string all;
   for (const std::string& error : sim::Errors()) {

@@ -12,6 +12,7 @@
 
 #include "platform/platform.h"
 #include "platform/sim/sim.h"
+#include "tests/support/sim_checks.h"
 
 inline constexpr const char16_t* kPort = u"COM1:";
 inline constexpr const char16_t* kSettingsKey = u"Software\\KBAppFlag";
@@ -86,12 +87,9 @@ bool ReaderStopped(plat::Handle readerThread, plat::Handle outputThread);
 // Everything the simulator found wrong (sim::Errors), one a line; empty when all went well.
 std::string SimErrors();
 
-// Every key that the trace presses is released after its last press, and no key is released more than once
-// while up (one release of a key that was noted but not yet pressed is harmless); empty when so.
-std::string UnbalancedKeys();
+using sim_checks::UnbalancedKeys;
 
-// Every end of these threads from outside came from a thread that held a lock; empty when so.
-std::string ThreadsEndedWithoutTheLock(const std::vector<plat::Handle>& threads);
+using sim_checks::ThreadsEndedWithoutTheLock;
 
 class SettingsTest : public ::testing::Test {
  protected:
