@@ -8,6 +8,7 @@
 #include "driver/handover_watch.h"
 #include "keypath/key_state.h"
 #include "tests/driver/driver_test_support.h"
+#include "tests/support/held_around_keys.h"
 
 namespace {
 
@@ -20,17 +21,8 @@ constexpr std::uint32_t kEndAtMs = 1650;
 constexpr std::uint32_t kFirstMakeAtMs = kEndAtMs - 6;
 constexpr std::uint64_t kSeeds = 30;
 
-struct HeldAroundCase {
-  const char* what;
-  std::vector<std::uint8_t> modifierBytes;  // make and break of the one-shot modifier, before the key
-  std::uint8_t make;
-  std::uint8_t heldVk;  // the key that the typing holds down around the other
-};
-
-const HeldAroundCase kKeys[] = {
-    {"'!' with Shift around it (Fn, then the key of '!')", {0x73, 0xF3}, 0x30, 0x10},
-    {"Ctrl+C (Ctrl, then C)", {0x1D, 0x9D}, 0x2E, 0xA2},
-};
+using sim_checks::HeldAroundCase;
+const auto& kKeys = sim_checks::kHeldAroundKeys;
 
 enum class Ender { Shutdown, Handover };
 

@@ -8,6 +8,7 @@
 #include "keypath/key_state.h"
 #include "settings/resource_ids.h"
 #include "tests/settings/settings_test_support.h"
+#include "tests/support/held_around_keys.h"
 
 namespace {
 
@@ -19,17 +20,8 @@ constexpr std::uint32_t kPollMs = 6;
 constexpr std::uint64_t kSeeds = 60;
 constexpr std::uint32_t kSwitchPerMille = 150;
 
-struct HeldAroundCase {
-  const char* what;
-  std::vector<std::uint8_t> modifierBytes;  // make and break of the one-shot modifier, before the key
-  std::uint8_t make;
-  std::uint8_t heldVk;  // the key that the typing holds down around the other
-};
-
-const HeldAroundCase kKeys[] = {
-    {"'!' with Shift around it (Fn, then the key of '!')", {0x73, 0xF3}, 0x30, 0x10},
-    {"Ctrl+C (Ctrl, then C)", {0x1D, 0x9D}, 0x2E, 0xA2},
-};
+using sim_checks::HeldAroundCase;
+const auto& kKeys = sim_checks::kHeldAroundKeys;
 
 struct EnderCase {
   const char* what;
