@@ -1,7 +1,7 @@
 // Seed sweeps over the two moments when threads are ended from outside: the handover flag raised at a random
 // moment of typing, and the destroy message at a random moment (also racing a handover). Every run must end
-// without deadlock, with no thread ended while it held the key-state lock and the lock free afterwards.
-#include <cstdio>
+// without deadlock, with no thread ended while it held the key-state lock, the lock free afterwards and no
+// key left held.
 #include <random>
 
 #include "driver/handover_watch.h"
@@ -26,18 +26,13 @@ void FeedRandomTyping(std::mt19937_64& rng, std::uint32_t untilMs) {
   }
 }
 
-// Seeds after whose end the system would still see an injected key as held: the output thread injects
-// outside the lock, so ending it from outside can fall between a key's down and up. Counted and printed, as
-// the key path, not the ending, decides where its injections may be cut.
-int g_seedsWithKeysLeftDown = 0;
-
-void CountKeysLeftDown(std::uint64_t seed) {
-  const std::string held = KeysLeftDown();
-  if (!held.empty()) {
-    ++g_seedsWithKeysLeftDown;
-    std::printf("seed %llu: keys left down after the end: %s\n", static_cast<unsigned long long>(seed),
-                held.c_str());
-  }
+// A driver with its handover key present, typed at random until `typingUntilMs`, in a world of this seed.
+plat::Handle StartTypedDriver(std::uint64_t seed, std::mt19937_64& rng, std::uint32_t typingUntilMs) {
+  StartWorld(seed, kSwitchPerMille);
+  sim::RegCreateKeyOnly(plat::RegRoot::CurrentUser, kHandoverKey);
+  const plat::Handle driver = StartDriver();
+  FeedRandomTyping(rng, typingUntilMs);
+  return driver;
 }
 
 std::string Failures() {
@@ -50,14 +45,10 @@ std::string Failures() {
 }
 
 TEST(DriverSweep, FlagRaisedAtARandomMomentOfTyping) {
-  g_seedsWithKeysLeftDown = 0;
   for (std::uint64_t seed = 1; seed <= kSeeds; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    StartWorld(seed, kSwitchPerMille);
     std::mt19937_64 rng(seed);
-    sim::RegCreateKeyOnly(plat::RegRoot::CurrentUser, kHandoverKey);
-    const plat::Handle driver = StartDriver();
-    FeedRandomTyping(rng, 4000);
+    const plat::Handle driver = StartTypedDriver(seed, rng, 4000);
 
     const std::uint32_t raiseAt = 100 + static_cast<std::uint32_t>(rng() % 2800);
     sim::RunUntil(raiseAt);
@@ -74,22 +65,16 @@ TEST(DriverSweep, FlagRaisedAtARandomMomentOfTyping) {
     ASSERT_TRUE(sim::RunUntilCondition([driver] { return sim::ProgramEnded(driver); }, 4700)) << Failures();
     EXPECT_EQ(sim::ProgramExitCode(driver), 0);
     ASSERT_EQ(Failures(), "");
-    CountKeysLeftDown(seed);
+    EXPECT_EQ(KeysLeftDown(), "") << "keys the ended output thread left held";
   }
   sim::Shutdown();
-  std::printf("keys left down in %d of %llu runs\n", g_seedsWithKeysLeftDown,
-              static_cast<unsigned long long>(kSeeds));
 }
 
 TEST(DriverSweep, DestroyedAtARandomMoment) {
-  g_seedsWithKeysLeftDown = 0;
   for (std::uint64_t seed = 1; seed <= kSeeds; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    StartWorld(seed, kSwitchPerMille);
     std::mt19937_64 rng(seed);
-    sim::RegCreateKeyOnly(plat::RegRoot::CurrentUser, kHandoverKey);
-    const plat::Handle driver = StartDriver();
-    FeedRandomTyping(rng, 3000);
+    const plat::Handle driver = StartTypedDriver(seed, rng, 3000);
 
     // Every other run also raises the flag shortly before, so the end may meet the release under way.
     const std::uint32_t destroyAt = 20 + static_cast<std::uint32_t>(rng() % 2500);
@@ -120,11 +105,9 @@ TEST(DriverSweep, DestroyedAtARandomMoment) {
       EXPECT_TRUE(sim::ThreadEnded(thread));
     }
     ASSERT_EQ(Failures(), "");
-    CountKeysLeftDown(seed);
+    EXPECT_EQ(KeysLeftDown(), "") << "keys the ended output thread left held";
   }
   sim::Shutdown();
-  std::printf("keys left down in %d of %llu runs\n", g_seedsWithKeysLeftDown,
-              static_cast<unsigned long long>(kSeeds));
 }
 
 }  // namespace
