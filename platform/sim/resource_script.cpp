@@ -429,6 +429,15 @@ class Reader {
     out->dialogs[id] = t;
   }
 
+  // A control's first field: its text, or the id of the icon it shows.
+  void TextOrIcon(ControlTemplate* c) {
+    if (Peek().kind == Token::String) {
+      c->text = String();
+    } else {
+      c->iconId = static_cast<std::uint32_t>(Expression());
+    }
+  }
+
   // Reads "x, y, width, height" into the control.
   void Rect(ControlTemplate* c) {
     c->x = static_cast<std::int32_t>(Expression());
@@ -457,11 +466,7 @@ class Reader {
     ControlTemplate c;
     const std::uint32_t base = kWsChild | kWsVisible;
     if (kind == "CONTROL") {
-      if (Peek().kind == Token::String) {
-        c.text = String();
-      } else {
-        c.iconId = static_cast<std::uint32_t>(Expression());
-      }
+      TextOrIcon(&c);
       Comma();
       c.id = static_cast<int>(Expression());
       Comma();
@@ -480,11 +485,7 @@ class Reader {
       TrailingStyles(&c, base | kWsBorder | kWsTabStop);
     } else if (kind == "ICON") {
       c.className = u"STATIC";
-      if (Peek().kind == Token::String) {
-        c.text = String();
-      } else {
-        c.iconId = static_cast<std::uint32_t>(Expression());
-      }
+      TextOrIcon(&c);
       Comma();
       c.id = static_cast<int>(Expression());
       Comma();
