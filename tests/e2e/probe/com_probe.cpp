@@ -17,33 +17,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "probe_io.h"
+
 namespace {
+
+using probe::Say;
+using probe::UnixMicros;
 
 HANDLE g_port = INVALID_HANDLE_VALUE;
 DCB g_dcb;
-CRITICAL_SECTION g_outLock;
 long g_seconds = 0;
-
-void Say(const char* format, ...) {
-  char line[256];
-  va_list args;
-  va_start(args, format);
-  int n = vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  if (n < 0) return;
-  if (n >= static_cast<int>(sizeof line)) n = sizeof line - 1;
-  DWORD written = 0;
-  EnterCriticalSection(&g_outLock);
-  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line, static_cast<DWORD>(n), &written, nullptr);
-  LeaveCriticalSection(&g_outLock);
-}
-
-unsigned long long UnixMicros() {
-  FILETIME ft;
-  GetSystemTimePreciseAsFileTime(&ft);
-  unsigned long long ticks = (static_cast<unsigned long long>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-  return (ticks - 116444736000000000ULL) / 10;
-}
 
 // The reconfigure pulse: RTS disabled and enabled again by two applications of the line settings.
 void PulseRts() {
@@ -61,20 +44,8 @@ void PulseRts() {
 }
 
 DWORD WINAPI CommandThread(LPVOID) {
-  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
   char line[64];
-  size_t used = 0;
-  for (;;) {
-    char c;
-    DWORD got = 0;
-    if (!ReadFile(in, &c, 1, &got, nullptr) || got == 0) return 0;  // stdin closed: keep serving
-    if (c != '\n' && used + 1 < sizeof line) {
-      line[used++] = c;
-      continue;
-    }
-    line[used] = 0;
-    used = 0;
-    if (line[0] && line[strlen(line) - 1] == '\r') line[strlen(line) - 1] = 0;
+  while (probe::ReadLine(line, sizeof line)) {
     if (strcmp(line, "rts") == 0)
       PulseRts();
     else if (strcmp(line, "quit") == 0)
@@ -82,6 +53,7 @@ DWORD WINAPI CommandThread(LPVOID) {
     else if (line[0])
       Say("error unknown-command 0\n");
   }
+  return 0;  // stdin closed: keep serving
 }
 
 DWORD WINAPI WatchdogThread(LPVOID) {
@@ -93,7 +65,6 @@ DWORD WINAPI WatchdogThread(LPVOID) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  InitializeCriticalSection(&g_outLock);
   const char* portName = "COM1:";
   long count = -1;
   bool events = false;

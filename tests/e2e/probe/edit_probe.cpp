@@ -31,22 +31,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "probe_io.h"
+
 namespace {
 
 HWND g_edit;
 bool g_serving;
 
-void Say(const char* format, ...) {
-  char line[512];
-  va_list args;
-  va_start(args, format);
-  int n = vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  if (n < 0) return;
-  if (n >= static_cast<int>(sizeof line)) n = sizeof line - 1;
-  DWORD written = 0;
-  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line, static_cast<DWORD>(n), &written, nullptr);
-}
+using probe::Say;
 
 // Injected input is delivered through the message queue, so the text is only there after pumping.
 void Pump(DWORD ms) {
