@@ -30,6 +30,36 @@ e2e_now_us() { local t=${EPOCHREALTIME/./}; printf '%s' "$t"; }
 
 # Re-runs the calling script inside a private mount namespace (we are root), so that the masks of
 # e2e_mask_serial_devices never leak to the machine. Call it first, with "$0" "$@".
+# e2e_probe_dir MINGW_BUILD PROBE...: the folder holding the named probe programs: the cross build's, or, when
+# it lacks one of them, a build of the probes on their own in build/e2e-probe (or NIMBRA_E2E_PROBE_BUILD).
+e2e_probe_dir() {
+  local probes="$1/tests/e2e/probe" name repo
+  shift
+  for name in "$@"; do
+    [[ -f "$probes/$name" ]] && continue
+    repo="$(cd "$E2E_LIB_DIR/../.." && pwd)"
+    probes="${NIMBRA_E2E_PROBE_BUILD:-$repo/build/e2e-probe}"
+    timeout 300 cmake -S "$E2E_LIB_DIR/probe" -B "$probes" -G Ninja \
+      --toolchain "$repo/cmake/mingw-w64-x86_64.cmake" >/dev/null
+    timeout 300 cmake --build "$probes" >/dev/null
+    break
+  done
+  printf '%s' "$probes"
+}
+
+# check NAME COMMAND...: one verdict line per check, counted in `passed` and `failed`.
+passed=0
+failed=0
+check() {
+  if "${@:2}"; then
+    printf 'ok   %s\n' "$1"
+    passed=$((passed + 1))
+  else
+    printf 'FAIL %s\n' "$1"
+    failed=$((failed + 1))
+  fi
+}
+
 e2e_enter_namespace() {
   if [[ "${E2E_IN_NAMESPACE:-}" == 1 ]]; then return 0; fi
   [[ $(id -u) == 0 ]] || e2e_die "the harness needs root for its mount namespace"

@@ -31,14 +31,8 @@ if [[ "${E2E_IN_NAMESPACE:-}" != 1 ]]; then
   export NIMBRA_TOLVEK="${NIMBRA_TOLVEK:-$mingw_build/driver/Tolvek.exe}"
   export NIMBRA_SETTINGS="${NIMBRA_SETTINGS:-$mingw_build/settings/NimbraKB.exe}"
   export NIMBRA_KELLIN="${NIMBRA_KELLIN:-$mingw_build/setuphooks/Kellin.dll}"
-  probes="$mingw_build/tests/e2e/probe"
-  if [[ ! -f "$probes/nimbra_text_target.exe" || ! -f "$probes/nimbra_win_probe.exe" ||
-        ! -f "$probes/nimbra_installer_probe.exe" ]]; then
-    probes="${NIMBRA_E2E_PROBE_BUILD:-$repo/build/e2e-probe}"
-    timeout 300 cmake -S "$here/probe" -B "$probes" -G Ninja \
-      --toolchain "$repo/cmake/mingw-w64-x86_64.cmake" >/dev/null
-    timeout 300 cmake --build "$probes" >/dev/null
-  fi
+  probes="$(e2e_probe_dir "$mingw_build" nimbra_text_target.exe nimbra_win_probe.exe \
+    nimbra_installer_probe.exe)"
   export NIMBRA_TEXT_TARGET="${NIMBRA_TEXT_TARGET:-$probes/nimbra_text_target.exe}"
   export NIMBRA_WIN_PROBE="${NIMBRA_WIN_PROBE:-$probes/nimbra_win_probe.exe}"
   export NIMBRA_INSTALLER_PROBE="${NIMBRA_INSTALLER_PROBE:-$probes/nimbra_installer_probe.exe}"
@@ -58,17 +52,6 @@ kbemu() { nice -n "$E2E_NICE" "$NIMBRA_KBEMU" "$@"; }
 typist=(--press 180 --jitter 10)
 
 started=$(e2e_now_us)
-passed=0
-failed=0
-check() {  # check NAME COMMAND...: one verdict line per check
-  if "${@:2}"; then
-    printf 'ok   %s\n' "$1"
-    passed=$((passed + 1))
-  else
-    printf 'FAIL %s\n' "$1"
-    failed=$((failed + 1))
-  fi
-}
 info() { printf '     %s\n' "$*"; }
 elapsed_ms() { echo $(( ($(e2e_now_us) - $1) / 1000 )); }
 # Prints what a check compared when it fails.

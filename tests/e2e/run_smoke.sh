@@ -21,12 +21,7 @@ if [[ "${E2E_IN_NAMESPACE:-}" != 1 ]]; then
   export NIMBRA_MODEM_SHIM="${NIMBRA_MODEM_SHIM:-$native_build/tools/modem_shim/modem_shim.so}"
   export NIMBRA_KBEMU="${NIMBRA_KBEMU:-$native_build/tools/kbemu/kbemu}"
   probes="$mingw_build/tests/e2e/probe"
-  if [[ -z "${NIMBRA_COM_PROBE:-}" && ! -f "$probes/nimbra_com_probe.exe" ]]; then
-    probes="${NIMBRA_E2E_PROBE_BUILD:-$repo/build/e2e-probe}"
-    timeout 300 cmake -S "$here/probe" -B "$probes" -G Ninja \
-      --toolchain "$repo/cmake/mingw-w64-x86_64.cmake" >/dev/null
-    timeout 300 cmake --build "$probes" >/dev/null
-  fi
+  [[ -n "${NIMBRA_COM_PROBE:-}" ]] || probes="$(e2e_probe_dir "$mingw_build" nimbra_com_probe.exe)"
   export NIMBRA_COM_PROBE="${NIMBRA_COM_PROBE:-$probes/nimbra_com_probe.exe}"
   export NIMBRA_EDIT_PROBE="${NIMBRA_EDIT_PROBE:-$probes/nimbra_edit_probe.exe}"
   for f in "$NIMBRA_MODEM_SHIM" "$NIMBRA_KBEMU" "$NIMBRA_COM_PROBE" "$NIMBRA_EDIT_PROBE"; do
@@ -36,17 +31,6 @@ fi
 e2e_enter_namespace "$0" "$@"
 
 started=$(e2e_now_us)
-passed=0
-failed=0
-check() {  # check NAME COMMAND...: one verdict line per check
-  if "${@:2}"; then
-    printf 'ok   %s\n' "$1"
-    passed=$((passed + 1))
-  else
-    printf 'FAIL %s\n' "$1"
-    failed=$((failed + 1))
-  fi
-}
 
 e2e_setup
 printf 'setup (Xvfb, prefix, pty pair, COM1) took %d ms\n' $(( ($(e2e_now_us) - started) / 1000 ))
