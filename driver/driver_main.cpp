@@ -1,14 +1,14 @@
 #include "driver/driver_main.h"
 
-#include "driver/com_port.h"
 #include "driver/driver_window.h"
 #include "driver/handover_watch.h"
-#include "driver/joystick.h"
 #include "driver/resource_ids.h"
 #include "driver/settings_store.h"
 #include "keypath/key_state.h"
 #include "keypath/output_thread.h"
 #include "keypath/reader_thread.h"
+#include "portsetup/com_port.h"
+#include "portsetup/joystick.h"
 
 namespace {
 
@@ -46,10 +46,11 @@ int ProgramMain(plat::Instance instance) {
   }
   LockJoystick(0);
 
-  // The watcher reads the other two handles only after its first 550 ms poll, by when both are set.
-  g_hWatchThread = plat::CreateThread(HandoverWatchThread);
+  // The watcher ends the other two through their handles: both are set before it starts, whatever the
+  // scheduler does with the threads meanwhile.
   g_hOutputThread = plat::CreateThread(OutputThread);
   g_hReaderThread = plat::CreateThread(ReaderThread);
+  g_hWatchThread = plat::CreateThread(HandoverWatchThread);
 
   RunMessageLoop(accelerators);
   return 0;

@@ -1,11 +1,11 @@
 #include "driver/driver_window.h"
 
-#include "driver/com_port.h"
 #include "driver/handover_watch.h"
-#include "driver/joystick.h"
 #include "driver/resource_ids.h"
 #include "keypath/key_state.h"
 #include "keypath/output_thread.h"
+#include "portsetup/com_port.h"
+#include "portsetup/joystick.h"
 
 plat::Instance g_hInst = 0;
 

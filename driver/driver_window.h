@@ -5,9 +5,6 @@
 
 #include "platform/platform.h"
 
-// Sent from outside to the driver window: pulse the port's RTS line.
-inline constexpr std::uint32_t WM_RECONFIGURE = 0x432;
-
 extern plat::Instance g_hInst;
 
 // Creates the hidden window; false when another instance is running (its window is told to hide) or the

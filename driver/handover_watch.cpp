@@ -1,9 +1,9 @@
 #include "driver/handover_watch.h"
 
-#include "driver/com_port.h"
-#include "driver/registry_keys.h"
 #include "keypath/key_state.h"
 #include "keypath/output_thread.h"
+#include "portsetup/com_port.h"
+#include "portsetup/registry_keys.h"
 
 plat::Handle g_hWatchThread = 0;
 
@@ -35,13 +35,10 @@ void ReleaseKeyboard() {
 
 std::uint32_t HandoverWatchThread() {
   plat::RegKey key = 0;
-  if (!plat::RegOpenKey(plat::RegRoot::CurrentUser, REGKEY_HANDOVER, &key)) {
-    // First start on this device: leave the flag lowered for the settings program; nothing watches it in
-    // this run of the driver.
-    if (plat::RegCreateKey(plat::RegRoot::CurrentUser, REGKEY_HANDOVER, &key)) {
-      WriteFlagLowered(key);
-      plat::RegCloseKey(key);
-    }
+  // First start on this device: the key is made here and watched like an existing one, or the settings
+  // program started next would raise the flag in vain and find the port taken.
+  if (!plat::RegOpenKey(plat::RegRoot::CurrentUser, REGKEY_HANDOVER, &key) &&
+      !plat::RegCreateKey(plat::RegRoot::CurrentUser, REGKEY_HANDOVER, &key)) {
     return 1;
   }
   WriteFlagLowered(key);

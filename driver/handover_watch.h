@@ -8,6 +8,6 @@
 
 extern plat::Handle g_hWatchThread;
 
-// Thread entry: lowers the handover flag, polls it every 550 ms and releases the keyboard once it is raised.
-// Ends at once, after creating the flag lowered, when the flag's key does not exist yet.
+// Thread entry: lowers the handover flag (creating its key on a fresh device), polls it every 550 ms and
+// releases the keyboard once it is raised. Ends at once only when the key can be neither opened nor created.
 std::uint32_t HandoverWatchThread();

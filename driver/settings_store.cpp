@@ -1,8 +1,8 @@
 #include "driver/settings_store.h"
 
-#include "driver/registry_keys.h"
 #include "keypath/key_state.h"
 #include "platform/platform.h"
+#include "portsetup/registry_keys.h"
 
 namespace {
 

@@ -296,6 +296,11 @@ int GetWindowText(Window window, Char* buffer, int chars);
 bool SetWindowText(Window window, const Char* text);
 
 LResult SendMessage(Window window, std::uint32_t message, WParam wParam, LParam lParam);
+// Sends a message and waits at most `timeoutMs` for the window to handle it. True, with the result, when it
+// was handled in time; false when the wait ran out (the window still gets the message and handles it when
+// it next looks at its messages) or there is no such window.
+bool SendMessageWithTimeout(Window window, std::uint32_t message, WParam wParam, LParam lParam,
+                            std::uint32_t timeoutMs, LResult* result);
 bool PostMessage(Window window, std::uint32_t message, WParam wParam, LParam lParam);
 LResult DefWindowProc(Window window, std::uint32_t message, WParam wParam, LParam lParam);
 // Replaces the window procedure and returns the previous one (for subclassing); calls go on through

@@ -1,17 +1,18 @@
 #include "settings/embedded_reader.h"
 
-#include "driver/com_port.h"
 #include "keypath/key_state.h"
 #include "keypath/reader_thread.h"
+#include "portsetup/com_port.h"
 
 namespace {
 
 void ShowError(const plat::Char* text) {
-  plat::MessageBox(plat::kNoWindow, text, u"Error", plat::MSGBOX_OK);
+  ShowPortError(plat::kNoWindow, text);
 }
 
-// A port that opened but cannot be used is let go of at once: left open, OK would hide a program that reads
-// nothing, and the next attempt to enable the keyboard would find the port taken by ourselves.
+// A port that opened but cannot be used is let go of at once, before the box that says why: the box has no
+// owner, so the sheet stays usable behind it, and OK there must not see a port and hide a program that reads
+// nothing. Left open, the next attempt to enable the keyboard would also find the port taken by ourselves.
 void ReleasePort() {
   CloseComPort(g_hComPort);
   g_hComPort = plat::kInvalidHandle;
@@ -25,16 +26,17 @@ bool StartEmbeddedReader(const plat::Char* portName) {
     ShowError(u"Unable to open the port");
     return false;
   }
-  if (!ConfigureComPort(plat::kNoWindow)) {
+  if (const plat::Char* failure = ConfigureComPort()) {
     ReleasePort();
+    ShowError(failure);
     return false;
   }
   // Someone typing on the hardware keyboard has no use for the on-screen one.
   g_bLowerInputPanelPerByte = 1;
   g_hReaderThread = plat::CreateThread(ReaderThread);
   if (g_hReaderThread == 0) {
-    ShowError(u"Unable to create the read thread");
     ReleasePort();
+    ShowError(u"Unable to create the read thread");
     return false;
   }
   return true;

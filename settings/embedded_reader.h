@@ -5,7 +5,7 @@
 #include "platform/platform.h"
 
 // Opens and configures the port and starts the reader thread; false after showing the user why not. On
-// failure no port stays open: g_hComPort is kInvalidHandle.
+// failure no port stays open: g_hComPort is kInvalidHandle already while the box is shown.
 bool StartEmbeddedReader(const plat::Char* portName);
 
 // Closes the port and ends the reader thread, under the key-state lock. The output thread sees the closed

@@ -1,9 +1,9 @@
 #include "settings/nimbra_kb_app.h"
 
-#include "driver/registry_keys.h"
 #include "keypath/key_state.h"
 #include "platform/framework/doc_template.h"
 #include "platform/framework/wnd.h"
+#include "portsetup/registry_keys.h"
 #include "settings/main_frame.h"
 #include "settings/nimbra_doc.h"
 #include "settings/nimbra_kb_sheet.h"
@@ -41,9 +41,12 @@ CNimbraKBApp::CNimbraKBApp() : CWinApp(nullptr) {
     plat::RegCloseKey(key);
   }
 
-  // Start-up settings, for the Settings page.
+  // Start-up settings, for the Settings page, read as the driver reads them: only a stored 0 says that the
+  // keyboard is off. Out of the box the driver runs it, and the page must not show it off and store that.
+  g_bStartEnabled = true;
   if (plat::RegOpenKey(plat::RegRoot::CurrentUser, REGKEY_SETTINGS, &key)) {
-    g_bStartEnabled = ReadFlag(key, REGVAL_ENABLED);
+    std::uint8_t enabled = 0;
+    g_bStartEnabled = !plat::RegReadByte(key, REGVAL_ENABLED, &enabled) || enabled != 0;
     g_bStartSound = ReadFlag(key, REGVAL_SOUND);
     plat::RegCloseKey(key);
   }

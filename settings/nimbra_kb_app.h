@@ -6,7 +6,7 @@
 #include "platform/platform.h"
 
 // The stored keyboard and click settings as found when the program started; the Settings page starts
-// from them.
+// from them. The keyboard counts as enabled unless a 0 is stored, the click as off unless a non-zero is.
 extern bool g_bStartEnabled;
 extern bool g_bStartSound;
 

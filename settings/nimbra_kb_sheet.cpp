@@ -2,11 +2,11 @@
 
 #include <new>
 
-#include "driver/com_port.h"
-#include "driver/joystick.h"
 #include "keypath/key_state.h"
 #include "keypath/output_thread.h"
 #include "platform/framework/win_app.h"
+#include "portsetup/com_port.h"
+#include "portsetup/joystick.h"
 #include "settings/embedded_reader.h"
 #include "settings/resource_ids.h"
 
@@ -69,7 +69,9 @@ plat::LResult CNimbraKBSheet::WindowProc(std::uint32_t message, plat::WParam wPa
     plat::PostQuitMessage(0);
   } else if (message == WM_RECONFIGURE) {
     LockJoystick(0);
-    PulseRts(m_hWnd);
+    if (!PulseRts(m_hWnd)) {
+      return 0;
+    }
   }
   return CPropertySheet::WindowProc(message, wParam, lParam);
 }

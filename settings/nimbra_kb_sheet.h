@@ -10,9 +10,6 @@
 #include "settings/prop_pge_about.h"
 #include "settings/prop_pge_config.h"
 
-// The message on which the sheet, like the driver window, pulses the port's RTS line.
-inline constexpr std::uint32_t WM_RECONFIGURE = 0x432;
-
 class CNimbraKBSheet : public CPropertySheet {
   DECLARE_DYNAMIC(CNimbraKBSheet)
 

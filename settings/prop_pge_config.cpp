@@ -3,10 +3,10 @@
 #include <initializer_list>
 #include <utility>
 
-#include "driver/joystick.h"
-#include "driver/registry_keys.h"
 #include "keypath/key_state.h"
 #include "keypath/output_thread.h"
+#include "portsetup/joystick.h"
+#include "portsetup/registry_keys.h"
 #include "settings/embedded_reader.h"
 #include "settings/nimbra_kb_app.h"
 #include "settings/resource_ids.h"
@@ -132,6 +132,9 @@ void CPropPgeConfig::EnableKeyboard() {
   CheckDlgButton(IDC_ENABLE_SOUND, plat::CHECK_CLEAR);
   EnableSettingControls(false);
   g_bKeyboardEnabled = false;
+  // The click in memory follows the box just cleared, or a later start would click with the box clear; the
+  // stored setting stays the user's.
+  g_bSoundOn = 0;
   StoreBytes(false, {{REGVAL_ENABLED, 0}});
 }
 
@@ -172,6 +175,9 @@ void CPropPgeConfig::OnChangeTestBox() {
 
 void CPropPgeConfig::OnTimer(std::uintptr_t id) {
   if (id == kStartTimer) {
+    // Stopped before the handlers run: a failing start shows a box, whose message loop would run this timer
+    // again and stack a box for every second the user takes.
+    KillTimer(kStartTimer);
     OnEnableKeyboard();
     // Only a keyboard that runs takes the click box's state. When the port could not be had, or the user
     // cleared box 1000 meanwhile, the click box has been cleared by the page, not by the user, and the stored
@@ -179,7 +185,6 @@ void CPropPgeConfig::OnTimer(std::uintptr_t id) {
     if (g_bKeyboardEnabled) {
       OnEnableSound();
     }
-    KillTimer(kStartTimer);
   } else if (id == kPollTimer) {
     const int position = m_ctlRepeatRate.GetPos();
     if (position != m_nRepeatInterval) {

@@ -10,11 +10,16 @@ constexpr const plat::Char* kSettingsProgramTitle = u"Arvo Nimbra Keyboard";
 constexpr const plat::Char* kDriverTitle = u"Tolvek";
 constexpr const plat::Char* kStartMenuShortcut = u"\\Windows\\Startmen\u00FC\\Arvo Nimbra Keyboard.lnk";
 
-// Sends the destroy message, which each program takes as "end now", and returns once it has been handled.
+// A program that does not answer must not hold the removal: it gets this long to handle its destroy message.
+constexpr std::uint32_t kEndWaitMs = 5000;
+
+// Sends the destroy message, which each program takes as "end now", and returns once it has been handled or
+// the wait has run out; a program that hung handles it when it answers again.
 void EndProgramWithTitle(const plat::Char* title) {
   plat::Window window = plat::FindWindow(nullptr, title);
   if (window != plat::kNoWindow) {
-    plat::SendMessage(window, plat::MSG_DESTROY, 0, 0);
+    plat::LResult ignored = 0;
+    plat::SendMessageWithTimeout(window, plat::MSG_DESTROY, 0, 0, kEndWaitMs, &ignored);
   }
 }
 

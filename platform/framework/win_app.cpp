@@ -41,7 +41,8 @@ bool CWinApp::InitInstance() {
 
 int CWinApp::Run() {
   plat::Message message{};
-  while (plat::GetMessage(&message) != 0) {
+  // A failing get (below 0) ends the loop like the quit message instead of handling a message never read.
+  while (plat::GetMessage(&message) > 0) {
     plat::TranslateMessage(&message);
     plat::DispatchMessage(&message);
   }

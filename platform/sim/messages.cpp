@@ -214,6 +214,10 @@ LResult CallWindowProc(WindowProc proc, Window window, std::uint32_t message, WP
 
 int GetMessage(Message* message) {
   SwitchPoint();
+  if (W().failGetMessage > 0) {
+    --W().failGetMessage;
+    return -1;
+  }
   Thread* self = Self();
   Message m{};
   for (;;) {
@@ -283,6 +287,10 @@ bool TranslateAccelerator(Window window, Handle accelerators, Message* message) 
 namespace sim {
 
 using namespace detail;
+
+void FailGetMessage(int count) {
+  W().failGetMessage += count;
+}
 
 void PostUserKey(plat::Window window, std::uint8_t vk, bool ctrl) {
   WindowRec* w = OwnWindow(window);

@@ -224,6 +224,8 @@ bool DismissMessageBox(int result = plat::ID_OK);  // the oldest open box
 
 // Makes the next plat::CreateWindow calls fail (count times).
 void FailCreateWindow(int count = 1);
+// Makes the next plat::GetMessage calls fail (count times): they return -1 and leave the record as it was.
+void FailGetMessage(int count = 1);
 // The flags of the last plat::ShellInitDialog on that dialog window; 0 when there was none.
 std::uint32_t ShellDialogFlags(plat::Window dialog);
 

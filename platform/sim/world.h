@@ -136,6 +136,7 @@ struct World {
   std::vector<ThreadEndFromOutside> threadEnds;
   int failCreateThread = 0;
   int failCreateWindow = 0;
+  int failGetMessage = 0;
 
   // Timed script events, in (time, order of scheduling) order.
   std::multimap<std::pair<Clock, std::uint64_t>, std::function<void()>> script;

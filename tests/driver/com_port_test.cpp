@@ -1,6 +1,6 @@
 // The port as the keyboard needs it: the exact line settings and time-outs that OpenComPort leaves, the RTS
 // pulse as the port sees it, and the failures shown to the user.
-#include "driver/com_port.h"
+#include "portsetup/com_port.h"
 #include "keypath/key_state.h"
 #include "tests/driver/driver_test_support.h"
 
@@ -143,8 +143,8 @@ TEST_F(DriverTest, RtsPulseSeenOnThePort) {
   ASSERT_TRUE(OpenComPort(kPort));
   sim::RunFor(100);
 
-  PulseRts(plat::kNoWindow);
-  PulseRts(plat::kNoWindow);
+  EXPECT_TRUE(PulseRts(plat::kNoWindow));
+  EXPECT_TRUE(PulseRts(plat::kNoWindow));
 
   const std::vector<sim::LineChange> history = sim::LineSettingsHistory(kPort);
   ASSERT_EQ(history.size(), 5u);
@@ -171,16 +171,30 @@ TEST_F(DriverTest, RtsPulseSeenOnThePort) {
   EXPECT_TRUE(sim::Trace().empty());
 }
 
-TEST_F(DriverTest, RtsPulseOnAClosedPortShowsOneFailure) {
-  sim::SetAutoDismissMessageBoxes(true);
-  ASSERT_EQ(g_hComPort, plat::kInvalidHandle);
+// A refused application shows one box, ends the sequence and is the pulse's result.
+TEST_F(DriverTest, RtsPulseFailureShowsOneBoxAndFails) {
+  struct Case {
+    const char* what;
+    bool portOpen;
+  };
+  for (const Case& c : {Case{"closed port", false}, Case{"settings refused", true}}) {
+    SCOPED_TRACE(c.what);
+    StartWorld();
+    sim::SetAutoDismissMessageBoxes(true);
+    if (c.portOpen) {
+      ASSERT_TRUE(OpenComPort(kPort));
+      sim::FailSetLineSettings(kPort);
+    }
+    const std::size_t before = sim::LineSettingsHistory(kPort).size();
 
-  PulseRts(plat::kNoWindow);
+    EXPECT_FALSE(PulseRts(plat::kNoWindow));
 
-  ASSERT_EQ(sim::Trace().size(), 1u) << "the sequence ends at the first failure";
-  EXPECT_EQ(sim::Trace()[0].kind, sim::EffectKind::MessageBox);
-  EXPECT_EQ(sim::Trace()[0].text, u"Unable to configure the serial port");
-  EXPECT_EQ(sim::Trace()[0].caption, u"Error");
+    EXPECT_EQ(sim::LineSettingsHistory(kPort).size(), before);
+    ASSERT_EQ(sim::Trace().size(), 1u) << "the sequence ends at the first failure";
+    EXPECT_EQ(sim::Trace()[0].kind, sim::EffectKind::MessageBox);
+    EXPECT_EQ(sim::Trace()[0].text, u"Unable to configure the serial port");
+    EXPECT_EQ(sim::Trace()[0].caption, u"Error");
+  }
 }
 
 }  // namespace

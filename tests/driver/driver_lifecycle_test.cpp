@@ -5,6 +5,7 @@
 #include "driver/driver_window.h"
 #include "driver/handover_watch.h"
 #include "keypath/key_state.h"
+#include "portsetup/com_port.h"
 #include "tests/driver/driver_test_support.h"
 
 namespace {
@@ -22,18 +23,19 @@ std::vector<sim::Effect> EffectsOf(sim::EffectKind kind) {
   return found;
 }
 
-int g_lockCalls = 0;
-std::int32_t CountingSetJoyStickLock(std::uint32_t*) {
-  ++g_lockCalls;
+std::vector<std::uint32_t> g_lockValues;  // every value the maker's library was given, in order
+std::int32_t RecordingSetJoyStickLock(std::uint32_t* value) {
+  g_lockValues.push_back(*value);
   return 1;
 }
 
 void RegisterMakersLibrary() {
-  g_lockCalls = 0;
+  g_lockValues.clear();
   sim::SetOemInfo(u"Pocket Handheld 3");
-  sim::RegisterLibrary(u"OndoUtil48.dll",
-                       {{"OndoSetJoyStickLock", reinterpret_cast<plat::LibraryProc>(
-                                                    reinterpret_cast<void (*)()>(CountingSetJoyStickLock))}});
+  sim::RegisterLibrary(
+      u"OndoUtil48.dll",
+      {{"OndoSetJoyStickLock",
+        reinterpret_cast<plat::LibraryProc>(reinterpret_cast<void (*)()>(RecordingSetJoyStickLock))}});
 }
 
 // ----- Start-up failures -----
@@ -136,7 +138,7 @@ TEST_F(DriverTest, RunsHiddenAndTypes) {
   EXPECT_EQ(sim::WindowProgram(window), "Tolvek");
   EXPECT_FALSE(sim::ProgramEnded(driver));
   EXPECT_TRUE(sim::PortIsOpen(kPort));
-  EXPECT_EQ(g_lockCalls, 1) << "the joystick routine runs once at start";
+  EXPECT_EQ(g_lockValues, std::vector<std::uint32_t>{0}) << "the joystick routine runs once at start";
   for (plat::Handle thread : {g_hWatchThread, g_hOutputThread, g_hReaderThread}) {
     EXPECT_NE(thread, 0);
     EXPECT_FALSE(sim::ThreadEnded(thread));
@@ -223,7 +225,8 @@ TEST_F(DriverTest, WindowsWithOnlyTheTitleOrOnlyTheClassAreNotTheDriver) {
   EXPECT_TRUE(sim::PortIsOpen(kPort));
 }
 
-// The workers start in the order watcher, output, reader; the first `failing` of them cannot be created.
+// The workers start in the order output, reader, watcher: the watcher ends the other two through their
+// handles, so both are set before it can run. The first `failing` of them cannot be created.
 class WorkerCreationTest : public DriverTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(WorkerCreationTest, RunsWithoutTheWorkersThatCannotBeCreated) {
@@ -237,10 +240,10 @@ TEST_P(WorkerCreationTest, RunsWithoutTheWorkersThatCannotBeCreated) {
 
   EXPECT_FALSE(sim::ProgramEnded(driver));
   EXPECT_TRUE(sim::OpenMessageBoxes().empty()) << "nothing is shown";
-  EXPECT_EQ(g_hWatchThread == 0, failing >= 1);
-  EXPECT_EQ(g_hOutputThread == 0, failing >= 2);
-  EXPECT_EQ(g_hReaderThread == 0, failing >= 3);
-  EXPECT_EQ(EffectsOf(sim::EffectKind::Post).size(), failing <= 1 ? 2u : 0u);
+  EXPECT_EQ(g_hOutputThread == 0, failing >= 1);
+  EXPECT_EQ(g_hReaderThread == 0, failing >= 2);
+  EXPECT_EQ(g_hWatchThread == 0, failing >= 3);
+  EXPECT_EQ(EffectsOf(sim::EffectKind::Post).size(), failing == 0 ? 2u : 0u);
 
   plat::SendMessage(DriverWindow(), plat::MSG_DESTROY, 0, 0);
   sim::RunFor(50);
@@ -249,7 +252,7 @@ TEST_P(WorkerCreationTest, RunsWithoutTheWorkersThatCannotBeCreated) {
   EXPECT_TRUE(sim::Errors().empty()) << ::testing::PrintToString(sim::Errors());
 }
 
-INSTANTIATE_TEST_SUITE_P(FailingWorkers, WorkerCreationTest, ::testing::Values(1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(FailingWorkers, WorkerCreationTest, ::testing::Values(0, 1, 2, 3));
 
 // ----- Ending -----
 
@@ -290,6 +293,13 @@ TEST_P(EndTest, EndsEveryWorkerAndTheProgramWhileAKeyRepeats) {
     ASSERT_TRUE(sim::ThreadExitCode(thread, &code));
     EXPECT_EQ(code, 2u);
   }
+  // The output thread first, so that nothing more is typed, then the watcher, so that it cannot end the
+  // reader meanwhile, then the reader.
+  std::vector<plat::Handle> endOrder;
+  for (const sim::ThreadEndFromOutside& end : sim::ThreadEndsFromOutside()) {
+    endOrder.push_back(end.thread);
+  }
+  EXPECT_EQ(endOrder, (std::vector<plat::Handle>{g_hOutputThread, g_hWatchThread, g_hReaderThread}));
   EXPECT_EQ(TypingBetween(endedAt + 1, sim::Now() + 1), "");
   EXPECT_EQ(KeyStateProblems(), "");
   EXPECT_EQ(ThreadsEndedWithoutTheLock({g_hWatchThread, g_hOutputThread, g_hReaderThread}), "");
@@ -412,8 +422,37 @@ TEST_F(DriverTest, ReconfigurePulsesRtsAndTellsTheJoystick) {
   EXPECT_EQ(history[changesBefore].settings.flags, before.flags & ~0x3000u);
   EXPECT_EQ(history[changesBefore + 1].settings.flags, before.flags);
   EXPECT_EQ(sim::CurrentLineSettings(kPort).baudRate, 4800u);
-  EXPECT_EQ(g_lockCalls, 2);
+  EXPECT_EQ(g_lockValues, (std::vector<std::uint32_t>{0, 0})) << "the joystick is told 0 again";
   EXPECT_TRUE(sim::OpenMessageBoxes().empty());
+}
+
+// However many reconfigure messages arrive while its failure box is shown, the user sees that one box; the
+// messages are answered 0 meanwhile, and once it is dismissed a new failure shows a box again.
+TEST_F(DriverTest, ReconfigureFailureShowsOneBoxAtATime) {
+  StartDriver();
+  sim::RunFor(100);
+  const plat::Window window = DriverWindow();
+  sim::FailSetLineSettings(kPort, 100);
+  for (int i = 0; i < 20; ++i) {
+    plat::PostMessage(window, WM_RECONFIGURE, 0, 0);
+  }
+  sim::RunFor(100);
+  ASSERT_EQ(sim::OpenMessageBoxes().size(), 1u);
+  EXPECT_EQ(sim::OpenMessageBoxes()[0].text, u"Unable to configure the serial port");
+  EXPECT_EQ(plat::SendMessage(window, WM_RECONFIGURE, 0, 0), 0);
+  sim::RunFor(100);
+  EXPECT_EQ(sim::OpenMessageBoxes().size(), 1u);
+  EXPECT_EQ(EffectsOf(sim::EffectKind::MessageBox).size(), 1u);
+
+  ASSERT_TRUE(sim::DismissMessageBox());
+  sim::RunFor(100);
+  EXPECT_TRUE(sim::OpenMessageBoxes().empty()) << "the messages that came meanwhile show nothing later";
+  plat::PostMessage(window, WM_RECONFIGURE, 0, 0);
+  sim::RunFor(100);
+  EXPECT_EQ(sim::OpenMessageBoxes().size(), 1u);
+  ASSERT_TRUE(sim::DismissMessageBox());
+  sim::RunFor(50);
+  EXPECT_TRUE(sim::Errors().empty()) << ::testing::PrintToString(sim::Errors());
 }
 
 TEST_F(DriverTest, ReconfigureAnswersZero) {

@@ -5,7 +5,6 @@
 #include <map>
 #include <string_view>
 
-#include "driver/com_port.h"
 #include "driver/driver_main.h"
 #include "driver/driver_window.h"
 #include "driver/handover_watch.h"
@@ -13,12 +12,14 @@
 #include "keypath/key_map.h"
 #include "keypath/key_state.h"
 #include "keypath/reader_thread.h"
+#include "portsetup/com_port.h"
 
 void ResetDriverProcessState() {
   ResetKeyState();
   g_nRxByte = 0;
   g_hInst = 0;
   g_dcbComPort = plat::LineSettings{};
+  g_bRtsFailureShown = false;
   g_hWatchThread = 0;
 }
 

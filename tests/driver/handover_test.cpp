@@ -3,6 +3,7 @@
 #include "driver/driver_window.h"
 #include "driver/handover_watch.h"
 #include "keypath/key_state.h"
+#include "portsetup/com_port.h"
 #include "tests/driver/driver_test_support.h"
 
 namespace {
@@ -114,26 +115,26 @@ TEST_P(HandoverTest, ReleasesTheKeyboardWithinTwoPollPeriodsAndStaysReleased) {
 INSTANTIATE_TEST_SUITE_P(RaisedAt, HandoverTest,
                          ::testing::Values(551u, 800u, 1000u, 1099u, 1100u, 1101u, 1649u));
 
-TEST_F(DriverTest, WithoutTheHandoverKeyNothingWatches) {
+// A fresh device: the first driver start finds no handover key. It creates the key with the flag lowered and
+// watches it like an existing one, so that the settings program started next gets the port.
+TEST_F(DriverTest, WithoutTheHandoverKeyTheKeyIsCreatedLoweredAndWatched) {
   const plat::Handle driver = StartDriver();
   sim::RunFor(50);
   ExpectFlag(0);
-  std::uint32_t code = 0;
-  ASSERT_TRUE(sim::ThreadExitCode(g_hWatchThread, &code));
-  EXPECT_EQ(code, 1u);
+  EXPECT_FALSE(sim::ThreadEnded(g_hWatchThread)) << "the watcher watches the key it created";
+  FeedTyping();
+  sim::RunUntil(500);
+  EXPECT_NE(TypingBetween(200, 500), "") << "the driver types meanwhile";
 
   sim::RunUntil(1000);
   RaiseFlag();
-  sim::FeedBytes(kPort, 3000, {kMakeA});
-  sim::FeedBytes(kPort, 3050, {kBreakA});
+  ASSERT_TRUE(sim::RunUntilCondition(KeyboardReleased, 1000 + kTwoPollPeriodsMs));
+  EXPECT_EQ(ThreadsEndedWithoutTheLock({g_hOutputThread, g_hReaderThread}), "");
   sim::RunUntil(3500);
-
-  EXPECT_TRUE(sim::PortIsOpen(kPort));
-  EXPECT_FALSE(sim::ThreadEnded(g_hOutputThread));
-  EXPECT_FALSE(sim::ThreadEnded(g_hReaderThread));
-  EXPECT_NE(TypingBetween(3000, 3500), "") << "the driver keeps the keyboard";
-  EXPECT_EQ(plat::OpenSerialPort(kPort), plat::kInvalidHandle) << "the settings program cannot have the port";
+  EXPECT_EQ(TypingBetween(sim::Now() - 1000, sim::Now()), "");
+  EXPECT_NE(plat::OpenSerialPort(kPort), plat::kInvalidHandle) << "the settings program can have the port";
   EXPECT_FALSE(sim::ProgramEnded(driver));
+  EXPECT_TRUE(sim::Errors().empty()) << ::testing::PrintToString(sim::Errors());
 }
 
 // A flag left raised by an earlier run of the settings program is lowered and releases nothing.

@@ -2,7 +2,7 @@
 // is called with the address of the value, and that the library is released again.
 #include <optional>
 
-#include "driver/joystick.h"
+#include "portsetup/joystick.h"
 #include "tests/driver/driver_test_support.h"
 
 namespace {

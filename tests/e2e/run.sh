@@ -19,6 +19,7 @@ printf -- '--- e2e smoke (harness)\n'
 "$here/run_smoke.sh" "$mingw_build" "$native_build" || failed+=(smoke)
 printf -- '--- e2e scenarios (Tolvek.exe, NimbraKB.exe, Kellin.dll)\n'
 "$here/run_scenarios.sh" "$mingw_build" "$native_build" || failed+=(scenarios)
+printf -- '--- e2e fresh device\n' && "$here/run_fresh_device.sh" "$mingw_build" "$native_build" || failed+=(fresh-device)
 
 if ((${#failed[@]})); then
   printf 'e2e: FAILED: %s\n' "${failed[*]}"

@@ -1,6 +1,7 @@
 // The application object and its instance initialisation: the boot entry, the start-up settings, the
 // handover flag with its wait, the companion program, the frame and the sheet with its two tabs.
 #include "keypath/key_state.h"
+#include "platform/framework/win_app.h"
 #include "settings/nimbra_kb_app.h"
 #include "settings/resource_ids.h"
 #include "tests/settings/settings_test_support.h"
@@ -62,8 +63,9 @@ TEST_F(AppStartupTest, StartUpSettingsFollowTheStoredFlags) {
     bool sound;
   };
   const Case cases[] = {
-      {"no settings key", {false, {}, {}, {}}, false, false},
-      {"InitedFlag missing", {true, {}, 1, 0}, false, true},
+      // Nothing stored says the keyboard is off: the driver runs it, and the page shows it so.
+      {"no settings key", {false, {}, {}, {}}, true, false},
+      {"InitedFlag missing", {true, {}, 1, 0}, true, true},
       {"disabled", {true, 0, 1, 0}, false, true},
       {"enabled, click missing", {true, 1, {}, {}}, true, false},
       {"enabled with click", {true, 1, 1, {}}, true, true},
@@ -108,6 +110,24 @@ TEST_F(AppStartupTest, SheetAndFrameCarryTheProductNameAndTheSheetHasTwoTabs) {
   EXPECT_EQ(sim::SheetTabs(sheet), (std::vector<std::u16string>{u"Settings", u"About"}));
   EXPECT_EQ(sim::SheetCurrentTab(sheet), 0);
   EXPECT_NE(CommandBar(), plat::kNoWindow);
+  EXPECT_EQ(SimErrors(), "");
+}
+
+// The framework's message loop ends on a failed get, as the driver's does, instead of handling a message that
+// was never read and then waiting for ever. A bare application object without windows shows it.
+class CIdleApp : public CWinApp {
+ public:
+  CIdleApp() : CWinApp(nullptr) {}
+  bool InitInstance() override { return true; }
+};
+
+TEST_F(AppStartupTest, MessageLoopEndsOnAFailedGet) {
+  sim::FailGetMessage();
+  const plat::Handle program = sim::StartProgram("Idle", [](plat::Instance instance) {
+    CIdleApp app;
+    return ProgramMain(instance);
+  });
+  EXPECT_TRUE(sim::RunUntilCondition([program] { return sim::ProgramEnded(program); }, 1000));
   EXPECT_EQ(SimErrors(), "");
 }
 

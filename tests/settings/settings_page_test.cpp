@@ -36,8 +36,9 @@ TEST_F(SettingsPageTest, StartsFromEachStoredState) {
     std::uint32_t interval;
   };
   const Case cases[] = {
-      {"no keys", {false, {}, {}, {}}, false, false, false, u"150", 150, 150},
-      {"InitedFlag missing", {true, {}, 1, 80}, false, false, false, u"180", 180, 180},
+      // Read as the driver reads them: no stored flag leaves the keyboard enabled.
+      {"no keys", {false, {}, {}, {}}, true, false, true, u"150", 150, 150},
+      {"InitedFlag missing", {true, {}, 1, 80}, true, true, true, u"180", 180, 180},
       {"enabled without click", {true, 1, {}, {}}, true, false, true, u"150", 150, 150},
       {"enabled with click", {true, 1, 1, {}}, true, true, true, u"150", 150, 150},
       {"RegREPReat missing", {true, 0, 0, {}}, false, false, false, u"150", 150, 150},
@@ -88,6 +89,8 @@ TEST_F(SettingsPageTest, StoredOnEnablesASecondLaterAndTypes) {
   EXPECT_EQ(g_bSoundOn, 1u);
   EXPECT_TRUE(IsEnabled(IDC_ENABLE_SOUND));
   EXPECT_TRUE(IsEnabled(IDC_REPEAT_RATE));
+  EXPECT_FALSE(sim::TimerRunning(SettingsPage(), CPropPgeConfig::kStartTimer))
+      << "the start timer fires once";
 
   const std::uint32_t typeAt = sim::Now() + 50;
   sim::FeedBytes(kPort, typeAt, {kMakeA});
@@ -174,6 +177,79 @@ TEST_F(SettingsPageTest, StartTimerKeepsTheStoredClickWhenTheKeyboardDoesNotStar
   }
 }
 
+// A fresh device: nothing stored. The page shows the keyboard enabled, as the driver runs it, and a second
+// later takes it over; OK then hides the program, which goes on typing.
+TEST_F(SettingsPageTest, FreshDeviceStartsEnabledAndKeepsTyping) {
+  StartWith({false, {}, {}, {}});
+  EXPECT_TRUE(IsChecked(IDC_ENABLE_KEYBOARD));
+  ASSERT_TRUE(sim::RunUntilCondition(ReaderRunning, sim::Now() + 1100));
+  sim::RunFor(20);
+  EXPECT_EQ(StoredSetting(u"InitedFlag"), std::optional<std::uint8_t>(1));
+  EXPECT_EQ(StoredSetting(u"RegSoundFlag"), std::optional<std::uint8_t>(0));
+  EXPECT_EQ(g_bSoundOn, 0u);
+
+  PressSheetButton(plat::ID_OK);
+  sim::RunFor(100);
+  EXPECT_FALSE(SheetShown());
+  const std::uint32_t typeAt = sim::Now() + 10;
+  sim::FeedBytes(kPort, typeAt, {kMakeA});
+  sim::FeedBytes(kPort, typeAt + 40, {kBreakA});
+  sim::RunFor(100);
+  EXPECT_EQ(EffectsOf(sim::EffectKind::Post, typeAt).size(), 2u);
+  EXPECT_EQ(SimErrors(), "");
+}
+
+// The start timer fires once, also when its handler shows a box whose message loop runs timers: one box,
+// however long the user takes to dismiss it.
+TEST_F(SettingsPageTest, StartTimerShowsOneBoxWhileItsBoxIsUp) {
+  const plat::Handle held = plat::OpenSerialPort(kPort);
+  ASSERT_NE(held, plat::kInvalidHandle);
+  StartWith({true, 1, 1, {}});
+  sim::RunFor(4500);
+  ASSERT_EQ(sim::OpenMessageBoxes().size(), 1u);
+  EXPECT_EQ(sim::OpenMessageBoxes()[0].text, u"Unable to open the port");
+  EXPECT_FALSE(sim::TimerRunning(SettingsPage(), CPropPgeConfig::kStartTimer));
+  sim::DismissMessageBox();
+  sim::RunFor(2000);
+  EXPECT_TRUE(sim::OpenMessageBoxes().empty());
+  EXPECT_EQ(EffectsOf(sim::EffectKind::MessageBox).size(), 1u);
+  EXPECT_FALSE(IsChecked(IDC_ENABLE_KEYBOARD));
+  EXPECT_FALSE(IsChecked(IDC_ENABLE_SOUND));
+  EXPECT_EQ(StoredSetting(u"InitedFlag"), std::optional<std::uint8_t>(0));
+  EXPECT_EQ(StoredSetting(u"RegSoundFlag"), std::optional<std::uint8_t>(1));
+  plat::CloseHandle(held);
+  EXPECT_EQ(SimErrors(), "");
+}
+
+// The click in memory follows the click box: a start that fails clears the box, and the keyboard started
+// later by a click does not click. The stored click setting stays the user's.
+TEST_F(SettingsPageTest, ClickInMemoryFollowsTheBoxAfterAFailedStart) {
+  const plat::Handle held = plat::OpenSerialPort(kPort);
+  ASSERT_NE(held, plat::kInvalidHandle);
+  sim::SetAutoDismissMessageBoxes(true);
+  StartWith({true, 1, 0, {}});
+  ClickCheckBox(IDC_ENABLE_SOUND);  // in the first second, while the box is usable
+  sim::RunFor(20);
+  ASSERT_EQ(g_bSoundOn, 1u);
+  sim::RunFor(1500);
+  ASSERT_FALSE(ReaderRunning());
+  EXPECT_FALSE(IsChecked(IDC_ENABLE_SOUND));
+  EXPECT_EQ(g_bSoundOn, 0u);
+  EXPECT_EQ(StoredSetting(u"RegSoundFlag"), std::optional<std::uint8_t>(1));
+
+  plat::CloseHandle(held);
+  ClickCheckBox(IDC_ENABLE_KEYBOARD);
+  ASSERT_TRUE(sim::RunUntilCondition(ReaderRunning, sim::Now() + 500));
+  EXPECT_FALSE(IsChecked(IDC_ENABLE_SOUND));
+  const std::uint32_t typeAt = sim::Now() + 10;
+  sim::FeedBytes(kPort, typeAt, {kMakeA});
+  sim::FeedBytes(kPort, typeAt + 40, {kBreakA});
+  sim::RunFor(100);
+  EXPECT_EQ(EffectsOf(sim::EffectKind::Post, typeAt).size(), 2u);
+  EXPECT_TRUE(EffectsOf(sim::EffectKind::Sound, typeAt).empty()) << "the click box is clear";
+  EXPECT_EQ(SimErrors(), "");
+}
+
 TEST_F(SettingsPageTest, EnablingWhilePortIsHeldElsewhereShowsTheMessageAndStaysDisabled) {
   StartWith({true, 0, 1, 60});
   // Another program (a driver that never handed over) holds the port.
@@ -227,6 +303,9 @@ TEST_F(SettingsPageTest, FailureAfterTheOpenLetsGoOfThePort) {
     EXPECT_EQ(WaitForMessageBox(sim::Now() + 500), c.message);
     EXPECT_EQ(sim::OpenMessageBoxes().front().caption, u"Error");
     EXPECT_EQ(sim::OpenMessageBoxes().front().owner, plat::kNoWindow);
+    // Already while the box is shown: the sheet behind it is usable and must see no port.
+    EXPECT_FALSE(sim::PortIsOpen(kPort));
+    EXPECT_EQ(g_hComPort, plat::kInvalidHandle);
     sim::DismissMessageBox();
     sim::RunFor(50);
 
@@ -278,6 +357,15 @@ TEST_F(SettingsPageTest, DisablingWhileAKeyRepeatsStopsEverythingUnderTheLock) {
 
     EXPECT_EQ(SimErrors(), "");
     EXPECT_EQ(ThreadsEndedWithoutTheLock({reader, output}), "");
+    // The reader first, after its port was closed, then the output thread.
+    std::vector<plat::Handle> endOrder;
+    for (const sim::ThreadEndFromOutside& end : sim::ThreadEndsFromOutside()) {
+      endOrder.push_back(end.thread);
+    }
+    EXPECT_EQ(endOrder, (std::vector<plat::Handle>{reader, output}));
+    // Closed handles are forgotten, so that no later stop reaches them again.
+    EXPECT_EQ(g_hReaderThread, 0);
+    EXPECT_EQ(g_hOutputThread, 0);
     EXPECT_FALSE(sim::LockHeld(&g_csKeyState));
     EXPECT_EQ(g_nPendingChar, 0u);
     EXPECT_EQ(g_bSoundOn, 0u);

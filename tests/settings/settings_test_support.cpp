@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <map>
 
-#include "driver/com_port.h"
 #include "keypath/key_state.h"
 #include "keypath/reader_thread.h"
 #include "platform/framework/message_map.h"
 #include "platform/framework/win_app.h"
+#include "portsetup/com_port.h"
 #include "settings/nimbra_kb_app.h"
 #include "settings/prop_pge_config.h"
 #include "settings/resource_ids.h"
@@ -17,6 +17,7 @@ void ResetSettingsProcessState() {
   ResetKeyState();
   g_nRxByte = 0;
   g_dcbComPort = plat::LineSettings{};
+  g_bRtsFailureShown = false;
   g_bStartEnabled = false;
   g_bStartSound = false;
   g_bKeyboardEnabled = false;

@@ -1,6 +1,9 @@
 // The sheet around the embedded reader: OK in each state, hiding and reappearing, the reconfigure message,
 // and the destruction of the sheet, which stops the reader's threads before the program ends.
+#include <algorithm>
+
 #include "keypath/key_state.h"
+#include "portsetup/com_port.h"
 #include "settings/nimbra_kb_sheet.h"
 #include "settings/resource_ids.h"
 #include "tests/settings/settings_test_support.h"
@@ -33,7 +36,28 @@ bool Hidden(plat::Window window) {
   return !sim::WindowVisible(window);
 }
 
-// OK while the embedded reader is stopped ends the program, as does Cancel in any state.
+// The messages the main window got, recorded by a subclass put in front of its own procedure.
+std::vector<std::uint32_t> g_mainWindowMessages;
+plat::WindowProc g_mainWindowProc = nullptr;
+
+plat::LResult RecordingMainWindowProc(plat::Window window, std::uint32_t message, plat::WParam wParam,
+                                      plat::LParam lParam) {
+  g_mainWindowMessages.push_back(message);
+  return plat::CallWindowProc(g_mainWindowProc, window, message, wParam, lParam);
+}
+
+void RecordMainWindowMessages() {
+  g_mainWindowMessages.clear();
+  g_mainWindowProc = plat::SubclassWindow(MainWindow(), RecordingMainWindowProc);
+}
+
+bool MainWindowGotClose() {
+  return std::find(g_mainWindowMessages.begin(), g_mainWindowMessages.end(), plat::MSG_CLOSE) !=
+         g_mainWindowMessages.end();
+}
+
+// OK while the embedded reader is stopped ends the program, as does Cancel in any state; either closes the
+// program's main window.
 TEST_F(SheetTest, OkOrCancelEndTheProgramWhenNothingReads) {
   struct Case {
     const char* what;
@@ -56,8 +80,10 @@ TEST_F(SheetTest, OkOrCancelEndTheProgramWhenNothingReads) {
     }
     const plat::Handle reader = g_hReaderThread;
     const plat::Handle output = g_hOutputThread;
+    RecordMainWindowMessages();
     PressSheetButton(c.command);
     ASSERT_TRUE(sim::RunUntilCondition([&] { return sim::ProgramEnded(program); }, sim::Now() + 1000));
+    EXPECT_TRUE(MainWindowGotClose());
     EXPECT_EQ(sim::ProgramExitCode(program), 0);
     EXPECT_TRUE(ReaderStopped(reader, output));
     EXPECT_EQ(ThreadsEndedWithoutTheLock({reader, output}), "");
@@ -72,9 +98,11 @@ TEST_F(SheetTest, OkWhileReadingHidesTheProgramAndKeepsTyping) {
   const plat::Window sheet = SheetWindow();
   const plat::Window main = MainWindow();
   ASSERT_NE(CommandBar(), plat::kNoWindow);
+  RecordMainWindowMessages();
 
   PressSheetButton(plat::ID_OK);
   sim::RunFor(100);
+  EXPECT_FALSE(MainWindowGotClose());
   EXPECT_FALSE(sim::ProgramEnded(program));
   EXPECT_TRUE(sim::WindowExists(sheet));
   EXPECT_TRUE(Hidden(sheet));
@@ -174,12 +202,23 @@ TEST_F(SheetTest, DestructionStopsTheThreadsAndEndsTheProgram) {
       }
       const plat::Handle reader = g_hReaderThread;
       const plat::Handle output = g_hOutputThread;
-      plat::SendMessage(c.toMainWindow ? MainWindow() : SheetWindow(), plat::MSG_DESTROY, 0, 0);
+      const plat::Window sheet = SheetWindow();
+      plat::SendMessage(c.toMainWindow ? MainWindow() : sheet, plat::MSG_DESTROY, 0, 0);
+      if (!c.toMainWindow) {
+        // Handled, while the window itself stays until the program ends: its timer is stopped already.
+        EXPECT_FALSE(sim::TimerRunning(sheet, CNimbraKBSheet::kReappearTimer));
+      }
       ASSERT_TRUE(sim::RunUntilCondition([&] { return sim::ProgramEnded(program); }, sim::Now() + 1000));
       EXPECT_EQ(sim::ProgramExitCode(program), 0);
       EXPECT_TRUE(ReaderStopped(reader, output));
       EXPECT_EQ(ThreadsEndedWithoutTheLock({reader, output}), "");
       if (c.enabled) {
+        // The output thread first, then the reader.
+        std::vector<plat::Handle> endOrder;
+        for (const sim::ThreadEndFromOutside& end : sim::ThreadEndsFromOutside()) {
+          endOrder.push_back(end.thread);
+        }
+        EXPECT_EQ(endOrder, (std::vector<plat::Handle>{output, reader}));
         std::uint32_t code = 0;
         ASSERT_TRUE(sim::ThreadExitCode(output, &code));
         EXPECT_EQ(code, 2u);
@@ -192,9 +231,21 @@ TEST_F(SheetTest, DestructionStopsTheThreadsAndEndsTheProgram) {
   }
 }
 
+std::vector<std::uint32_t> g_joystickLocks;
+
+std::int32_t RecordJoystickLock(std::uint32_t* value) {
+  g_joystickLocks.push_back(*value);
+  return 1;
+}
+
 TEST_F(SheetTest, ReconfigurePulsesRtsOnTheEmbeddedReadersPort) {
+  g_joystickLocks.clear();
+  sim::RegisterLibrary(u"OndoUtil48.dll",
+                       {{"OndoSetJoyStickLock", reinterpret_cast<plat::LibraryProc>(
+                                                    reinterpret_cast<void (*)()>(RecordJoystickLock))}});
   StartShown();
   Enable();
+  ASSERT_EQ(g_joystickLocks, std::vector<std::uint32_t>{0});
   const std::size_t before = sim::LineSettingsHistory(kPort).size();
   plat::SendMessage(SheetWindow(), WM_RECONFIGURE, 0, 0);
   sim::RunFor(50);
@@ -203,19 +254,47 @@ TEST_F(SheetTest, ReconfigurePulsesRtsOnTheEmbeddedReadersPort) {
   EXPECT_EQ(history[before].settings.flags & plat::LINE_RTS_CONTROL_MASK, 0u);
   EXPECT_EQ(history[before + 1].settings.flags & plat::LINE_RTS_CONTROL_MASK, 0x1000u);
   EXPECT_EQ(history[before + 1].settings.flags & 0x7FFF, 0x1093u);
+  EXPECT_EQ(g_joystickLocks, (std::vector<std::uint32_t>{0, 0})) << "the joystick is told 0 again";
   EXPECT_TRUE(sim::OpenMessageBoxes().empty());
   EXPECT_EQ(TypeA(), 2u);
 }
 
-TEST_F(SheetTest, ReconfigureWithoutThePortShowsTheMessageOwnedByTheSheet) {
+// One box at a time, however many reconfigure messages come while it is shown; they are answered 0.
+TEST_F(SheetTest, ReconfigureWithoutThePortShowsOneMessageOwnedByTheSheet) {
   StartShown();
-  plat::SendMessage(SheetWindow(), WM_RECONFIGURE, 0, 0);
+  for (int i = 0; i < 20; ++i) {
+    plat::PostMessage(SheetWindow(), WM_RECONFIGURE, 0, 0);
+  }
   EXPECT_EQ(WaitForMessageBox(sim::Now() + 100), u"Unable to configure the serial port");
+  sim::RunFor(100);
+  ASSERT_EQ(sim::OpenMessageBoxes().size(), 1u);
   EXPECT_EQ(sim::OpenMessageBoxes().front().owner, SheetWindow());
   EXPECT_EQ(sim::OpenMessageBoxes().front().caption, u"Error");
+  EXPECT_EQ(plat::SendMessage(SheetWindow(), WM_RECONFIGURE, 0, 0), 0);
+  EXPECT_EQ(sim::OpenMessageBoxes().size(), 1u);
   sim::DismissMessageBox();
   sim::RunFor(50);
   EXPECT_TRUE(sim::OpenMessageBoxes().empty()) << "one box only";
+  EXPECT_EQ(EffectsOf(sim::EffectKind::MessageBox).size(), 1u);
+  EXPECT_EQ(SimErrors(), "");
+}
+
+// OK while an error box of a failed enable is up: the port has been let go of already, so OK ends the
+// program instead of hiding one that reads nothing.
+TEST_F(SheetTest, OkWhileAnEnableErrorIsShownEndsTheProgram) {
+  const plat::Handle program = StartShown();
+  sim::FailSetLineSettings(kPort);
+  ClickCheckBoxNoWait(IDC_ENABLE_KEYBOARD);
+  ASSERT_EQ(WaitForMessageBox(sim::Now() + 500), u"Unable to configure the serial port");
+  const plat::Window sheet = SheetWindow();
+  PressSheetButton(plat::ID_OK);
+  sim::RunFor(300);
+  EXPECT_FALSE(sim::TimerRunning(sheet, CNimbraKBSheet::kReappearTimer)) << "not hidden";
+  sim::DismissMessageBox();
+  ASSERT_TRUE(sim::RunUntilCondition([&] { return sim::ProgramEnded(program); }, sim::Now() + 1000));
+  EXPECT_EQ(sim::ProgramExitCode(program), 0);
+  EXPECT_FALSE(sim::PortIsOpen(kPort));
+  EXPECT_EQ(SimErrors(), "");
 }
 
 }  // namespace

@@ -39,14 +39,19 @@ plat::LResult StandInProc(plat::Window window, std::uint32_t message, plat::WPar
   return plat::DefWindowProc(window, message, wParam, lParam);
 }
 
-plat::Handle StartStandIn(const std::string& program, const char16_t* className, const char16_t* title) {
-  return sim::StartProgram(program, [className, title](plat::Instance instance) {
+// `hangMs`: the program is busy for that long after making its window before it handles any message.
+plat::Handle StartStandIn(const std::string& program, const char16_t* className, const char16_t* title,
+                          std::uint32_t hangMs = 0) {
+  return sim::StartProgram(program, [className, title, hangMs](plat::Instance instance) {
     plat::WindowClass windowClass{};
     windowClass.windowProc = StandInProc;
     windowClass.instance = instance;
     windowClass.className = className;
     plat::RegisterWindowClass(&windowClass);
     plat::CreateWindow(0, className, title, 0, 0, 0, 0, 0, plat::kNoWindow, 0, instance, nullptr);
+    if (hangMs != 0) {
+      plat::Sleep(hangMs);
+    }
     plat::Message message{};
     while (plat::GetMessage(&message) != 0) {
       plat::DispatchMessage(&message);
@@ -211,6 +216,54 @@ TEST(KellinTest, RepeatedAndPartialSequences) {
   for (const std::vector<Hook>& sequence : sequences) {
     RunOnHandheld({true, true, true, true}, sequence, true);
     RunOnHandheld({false, false, false, false}, sequence, false);
+  }
+  sim::Shutdown();
+}
+
+// A program that does not answer holds the removal a few seconds at most: the driver is still ended and the
+// shortcut deleted, and the program that hung gets its destroy message once it answers again.
+TEST(KellinTest, UninstallInitDoesNotWaitLongForAProgramThatHangs) {
+  struct Case {
+    const char* what;
+    std::uint32_t settingsHangMs;
+    std::uint32_t driverHangMs;
+  };
+  const Case cases[] = {
+      {"settings program hangs", 60000, 0},
+      {"driver hangs", 0, 60000},
+      {"both hang", 60000, 60000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim::Reset();
+    g_destroyed.clear();
+    const plat::Handle settings =
+        StartStandIn("NimbraKB", u"NIMBRAKB_SHEET", kSettingsTitle, c.settingsHangMs);
+    const plat::Handle driver = StartStandIn("Tolvek", u"TOLVEK", kDriverTitle, c.driverHangMs);
+    sim::AddFile(kShortcut);
+    sim::RunFor(10);
+
+    const std::uint32_t calledAt = sim::Now();
+    EXPECT_EQ(Hooks().uninstallInit(plat::kNoWindow, nullptr), 0);
+    const std::uint32_t took = sim::Now() - calledAt;
+    const int hung = (c.settingsHangMs != 0 ? 1 : 0) + (c.driverHangMs != 0 ? 1 : 0);
+    EXPECT_GE(took, hung * 3000u) << "a program gets a few seconds to answer";
+    EXPECT_LE(took, hung * 10000u);
+    EXPECT_FALSE(sim::FileExists(kShortcut));
+    if (c.settingsHangMs == 0) {
+      sim::RunFor(10);
+      EXPECT_TRUE(sim::ProgramEnded(settings));
+    }
+    if (c.driverHangMs == 0) {
+      sim::RunFor(10);
+      EXPECT_TRUE(sim::ProgramEnded(driver));
+    }
+
+    sim::RunFor(70000);
+    EXPECT_TRUE(sim::ProgramEnded(settings));
+    EXPECT_TRUE(sim::ProgramEnded(driver));
+    EXPECT_EQ(g_destroyed.size(), 2u);
+    EXPECT_TRUE(sim::Errors().empty()) << ::testing::PrintToString(sim::Errors());
   }
   sim::Shutdown();
 }

@@ -13,6 +13,10 @@
 //                                                            moves the dialog focus to the test box
 //   sheet-text                    <n> sheet-text "<text>"    the test box's text (quoted as probe_io.h)
 //   sheet-page <i>                <n> sheet-page <i> <ok>    selects page i of the sheet (PSM_SETCURSEL)
+//   sheet-check <id>              <n> sheet-check <id> 0|1   the check state of the sheet's control id
+//   sheet-visible                 <n> sheet-visible yes|no   whether the sheet is shown
+//   sheet-ok                      <n> sheet-ok posted        posts the OK command to the sheet, as its OK
+//                                                            button does ("none" without a sheet)
 //   sheet-rect                    <n> rect <x> <y> <w> <h>   the sheet on the screen
 //   sheet-client-rect             <n> rect <x> <y> <w> <h>   its client area (no caption, no border)
 //   foreground                    <n> foreground "<title>"
@@ -228,6 +232,23 @@ void Serve(char** field, int fields) {
     const int page = atoi(field[1]);
     const bool done = sheet && SendMessageW(sheet, PSM_SETCURSEL, page, 0) != 0;
     probe::Say("%d sheet-page %d %s\n", g_seq, page, done ? "ok" : "failed");
+  } else if (strcmp(command, "sheet-check") == 0 && fields >= 2) {
+    HWND sheet = FindSheet();
+    const int id = atoi(field[1]);
+    HWND box = sheet ? FindChildById(sheet, id) : nullptr;
+    if (!box) {
+      probe::Say("%d sheet-check %d none\n", g_seq, id);
+    } else {
+      const LRESULT state = SendMessageW(box, BM_GETCHECK, 0, 0);
+      probe::Say("%d sheet-check %d %d\n", g_seq, id, state == BST_CHECKED ? 1 : 0);
+    }
+  } else if (strcmp(command, "sheet-visible") == 0) {
+    HWND sheet = FindSheet();
+    probe::Say("%d sheet-visible %s\n", g_seq, !sheet ? "none" : IsWindowVisible(sheet) ? "yes" : "no");
+  } else if (strcmp(command, "sheet-ok") == 0) {
+    HWND sheet = FindSheet();
+    if (sheet) PostMessageW(sheet, WM_COMMAND, IDOK, 0);
+    probe::Say("%d sheet-ok %s\n", g_seq, sheet ? "posted" : "none");
   } else if (strcmp(command, "sheet-rect") == 0) {
     HWND sheet = FindSheet();
     RECT r = {};

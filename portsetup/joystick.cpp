@@ -1,4 +1,4 @@
-#include "driver/joystick.h"
+#include "portsetup/joystick.h"
 
 #include <string_view>
 

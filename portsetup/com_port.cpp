@@ -1,8 +1,9 @@
-#include "driver/com_port.h"
+#include "portsetup/com_port.h"
 
 #include "keypath/key_state.h"
 
 plat::LineSettings g_dcbComPort;
+bool g_bRtsFailureShown = false;
 
 namespace {
 
@@ -14,10 +15,6 @@ constexpr std::uint32_t kKeyboardFlags = 0x1093;
 constexpr std::uint32_t kRtsEnable = 0x1000;
 constexpr std::uint32_t kRtsHandshake = 0x2000;
 
-void ShowError(plat::Window owner, const plat::Char* text) {
-  plat::MessageBox(owner, text, u"Error", plat::MSGBOX_OK);
-}
-
 }  // namespace
 
 bool OpenComPort(const plat::Char* portName) {
@@ -25,10 +22,14 @@ bool OpenComPort(const plat::Char* portName) {
   if (g_hComPort == plat::kInvalidHandle) {
     return false;
   }
-  return ConfigureComPort(plat::kNoWindow);
+  if (const plat::Char* failure = ConfigureComPort()) {
+    ShowPortError(plat::kNoWindow, failure);
+    return false;
+  }
+  return true;
 }
 
-bool ConfigureComPort(plat::Window owner) {
+const plat::Char* ConfigureComPort() {
   g_dcbComPort.length = sizeof(g_dcbComPort);
   plat::GetLineSettings(g_hComPort, &g_dcbComPort);
   g_dcbComPort.baudRate = kBaudRate;
@@ -37,8 +38,7 @@ bool ConfigureComPort(plat::Window owner) {
   g_dcbComPort.parity = 0;
   g_dcbComPort.stopBits = 0;
   if (!plat::SetLineSettings(g_hComPort, &g_dcbComPort)) {
-    ShowError(owner, u"Unable to configure the serial port");
-    return false;
+    return u"Unable to configure the serial port";
   }
 
   // A read returns at once with what has arrived: the reader sleeps in the port wait, never in a read.
@@ -50,10 +50,9 @@ bool ConfigureComPort(plat::Window owner) {
   timeouts.writeTotalTimeoutMultiplier = 10;
   timeouts.writeTotalTimeoutConstant = 1000;
   if (!plat::SetCommTimeouts(g_hComPort, &timeouts)) {
-    ShowError(owner, u"Unable to set the time-out parameters");
-    return false;
+    return u"Unable to set the time-out parameters";
   }
-  return true;
+  return nullptr;
 }
 
 bool CloseComPort(plat::Handle port) {
@@ -64,14 +63,24 @@ bool CloseComPort(plat::Handle port) {
   return true;
 }
 
-void PulseRts(plat::Window messageBoxOwner) {
+void ShowPortError(plat::Window owner, const plat::Char* text) {
+  plat::MessageBox(owner, text, u"Error", plat::MSGBOX_OK);
+}
+
+bool PulseRts(plat::Window messageBoxOwner) {
+  if (g_bRtsFailureShown) {
+    return false;
+  }
   g_dcbComPort.flags &= ~(kRtsEnable | kRtsHandshake);
-  if (!plat::SetLineSettings(g_hComPort, &g_dcbComPort)) {
-    ShowError(messageBoxOwner, u"Unable to configure the serial port");
-    return;
+  bool applied = plat::SetLineSettings(g_hComPort, &g_dcbComPort);
+  if (applied) {
+    g_dcbComPort.flags = (g_dcbComPort.flags & ~kRtsHandshake) | kRtsEnable;
+    applied = plat::SetLineSettings(g_hComPort, &g_dcbComPort);
   }
-  g_dcbComPort.flags = (g_dcbComPort.flags & ~kRtsHandshake) | kRtsEnable;
-  if (!plat::SetLineSettings(g_hComPort, &g_dcbComPort)) {
-    ShowError(messageBoxOwner, u"Unable to configure the serial port");
+  if (!applied) {
+    g_bRtsFailureShown = true;
+    ShowPortError(messageBoxOwner, u"Unable to configure the serial port");
+    g_bRtsFailureShown = false;
   }
+  return applied;
 }

@@ -1,0 +1,36 @@
+// The keyboard's serial port as both programs use it: opening and configuring it, closing it, and the RTS
+// pulse on WM_RECONFIGURE. The driver and the settings program each run these on their own g_hComPort.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+// Sent from outside to the driver window and to the settings program's sheet: pulse the port's RTS line.
+inline constexpr std::uint32_t WM_RECONFIGURE = 0x432;
+
+// The line settings as last prepared for the port; the RTS pulse edits and applies this record again.
+extern plat::LineSettings g_dcbComPort;
+
+// True while the box of a failed RTS pulse is shown. Its message loop would hand a further WM_RECONFIGURE
+// to its window at once, and every one of them would stack a box of its own.
+extern bool g_bRtsFailureShown;
+
+// Opens the named port into g_hComPort and configures it; false when it cannot be opened or configured. A
+// configuration failure is shown in a message box without owner, the port still open for the caller.
+bool OpenComPort(const plat::Char* portName);
+
+// Puts the open port in g_hComPort into the keyboard's line settings and time-outs. nullptr when done, else
+// the text that tells the user what failed: showing it is the caller's, who may first let go of the port.
+const plat::Char* ConfigureComPort();
+
+// Closes a port handle; false for kInvalidHandle. The caller marks its own variable closed.
+bool CloseComPort(plat::Handle port);
+
+// The error box of the port's failures: caption "Error", an OK button, owned by `owner` (or by none).
+void ShowPortError(plat::Window owner, const plat::Char* text);
+
+// Drops RTS and raises it again on g_hComPort. False when the port would not take the settings, which a
+// message box owned by `messageBoxOwner` tells the user; while that box is shown, a further pulse does
+// nothing and yields false.
+bool PulseRts(plat::Window messageBoxOwner);

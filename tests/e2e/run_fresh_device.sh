@@ -1,0 +1,183 @@
+#!/usr/bin/env bash
+# End-to-end walk of a fresh device under Wine, as a new user meets it: nothing stored in the registry, no
+# handover key. The driver starts and types; the settings program starts, takes the keyboard over, shows it
+# enabled and types into its test box; OK hides it and the keyboard still types; the removal hook ends both
+# programs.
+#
+#   tests/e2e/run_fresh_device.sh [MINGW_BUILD_DIR] [NATIVE_BUILD_DIR]     (default build/mingw build/native)
+#
+# Runs at normal priority and types with the keyboard emulator's human timing: a keyboard that keeps up only
+# at a raised priority, or only with slow keys, is not one to trust. Needs root (private mount namespace),
+# Wine, Xvfb, socat. Prints one ok/FAIL line per check; the exit code is 0 only when every check passed.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+repo="$(cd "$here/../.." && pwd)"
+source "$here/lib.sh"
+
+mingw_build="$(realpath -m "${1:-$repo/build/mingw}")"
+native_build="$(realpath -m "${2:-$repo/build/native}")"
+
+if [[ "${E2E_IN_NAMESPACE:-}" != 1 ]]; then
+  export NIMBRA_MODEM_SHIM="${NIMBRA_MODEM_SHIM:-$native_build/tools/modem_shim/modem_shim.so}"
+  export NIMBRA_KBEMU="${NIMBRA_KBEMU:-$native_build/tools/kbemu/kbemu}"
+  export NIMBRA_TOLVEK="${NIMBRA_TOLVEK:-$mingw_build/driver/Tolvek.exe}"
+  export NIMBRA_SETTINGS="${NIMBRA_SETTINGS:-$mingw_build/settings/NimbraKB.exe}"
+  export NIMBRA_KELLIN="${NIMBRA_KELLIN:-$mingw_build/setuphooks/Kellin.dll}"
+  probes="$(e2e_probe_dir "$mingw_build" nimbra_text_target.exe nimbra_win_probe.exe \
+    nimbra_installer_probe.exe)"
+  export NIMBRA_TEXT_TARGET="${NIMBRA_TEXT_TARGET:-$probes/nimbra_text_target.exe}"
+  export NIMBRA_WIN_PROBE="${NIMBRA_WIN_PROBE:-$probes/nimbra_win_probe.exe}"
+  export NIMBRA_INSTALLER_PROBE="${NIMBRA_INSTALLER_PROBE:-$probes/nimbra_installer_probe.exe}"
+  for f in "$NIMBRA_MODEM_SHIM" "$NIMBRA_KBEMU" "$NIMBRA_TOLVEK" "$NIMBRA_SETTINGS" "$NIMBRA_KELLIN" \
+    "$NIMBRA_TEXT_TARGET" "$NIMBRA_WIN_PROBE" "$NIMBRA_INSTALLER_PROBE"; do
+    [[ -f "$f" ]] || e2e_die "missing $f (build the native and mingw presets first)"
+  done
+fi
+e2e_enter_namespace "$0" "$@"
+
+# Normal priority for every process of the chain, whatever the caller set.
+unset E2E_NICE
+
+started=$(e2e_now_us)
+info() { printf '     %s\n' "$*"; }
+elapsed_ms() { echo $(( ($(e2e_now_us) - $1) / 1000 )); }
+differs() { printf '       expected: %s\n       got:      %s\n' "$1" "$2"; }
+
+e2e_setup
+info "setup (Xvfb, prefix, pty pair, COM1) took $(elapsed_ms "$started") ms"
+
+e2e_wine_bg ask 300 "$NIMBRA_WIN_PROBE"
+e2e_wait_for ask '^ready' 40 || e2e_die "the window probe did not start (see $E2E_DIR/ask.err)"
+
+registry_value() {  # registry_value ROOT PATH NAME EXPECTED-ANSWER
+  local got
+  got=$(e2e_ask ask reg "$1" "$2" "$3")
+  [[ "$got" == "reg $4" ]] || { differs "$1\\$2 $3 = $4" "${got#reg }"; return 1; }
+}
+fresh_registry() {
+  [[ "$(e2e_ask ask key HKCU 'Software\ZelqAppFlag')" == "key no" ]] &&
+    [[ "$(e2e_ask ask key HKCU 'Software\KBAppFlag')" == "key no" ]]
+}
+check "a fresh device: no handover key, no stored settings" fresh_registry
+
+# Typed text arrives in a window within a few seconds of the last key.
+wait_text() {  # wait_text EXPECTED COMMAND...: the command prints the text, quoted
+  local expected=$1 text deadline=$(( $(e2e_now_us) + 5000000 ))
+  shift
+  while :; do
+    text=$("$@") || text=""
+    [[ "$text" == "$expected" ]] && return 0
+    (( $(e2e_now_us) < deadline )) || break
+    sleep 0.2
+  done
+  differs "$expected" "$text"
+  return 1
+}
+target_text() { local t; t=$(e2e_request target text text) && printf '%s' "${t#text }"; }
+sheet_text() { local t; t=$(e2e_ask ask sheet-text) && printf '%s' "${t#sheet-text }"; }
+
+# --- the driver's first start ---------------------------------------------------------------------------------
+e2e_wine_bg target 300 "$NIMBRA_TEXT_TARGET" --title "Nimbra target"
+e2e_wait_for target '^ready' 40 || e2e_die "the target window did not start (see $E2E_DIR/target.err)"
+
+e2e_wine_bg driver 300 "$NIMBRA_TOLVEK"
+driver_bg=$E2E_BG_PID
+driver_pid=$(e2e_wait_program_pid "$driver_bg" 20) || e2e_die "Tolvek.exe did not start"
+driver_opens() { e2e_wait_holds "$driver_pid" "$E2E_PTY_COM" yes 20 >/dev/null; }
+check "the driver starts and opens COM1" driver_opens
+check "the driver creates the handover key with the flag lowered" \
+  registry_value HKCU 'Software\ZelqAppFlag' ZelqAppInited "binary 1 00"
+
+sleep 0.5
+if [[ "$(e2e_request target state foreground)" != "foreground yes focus yes" ]]; then
+  info "target not in the foreground after the driver's start; bringing it back: $(e2e_request target front front)"
+fi
+driver_types() {
+  "$NIMBRA_KBEMU" --text "First run." "$E2E_PTY_KBD"
+  wait_text '"First run."' target_text
+}
+check "the driver types into the foreground window" driver_types
+
+# --- the settings program's first start -----------------------------------------------------------------------
+e2e_ask_begin ask watch-flag 20000
+e2e_wine_bg settings 300 "$NIMBRA_SETTINGS"
+settings_bg=$E2E_BG_PID
+released_at=$(e2e_wait_holds "$driver_pid" "$E2E_PTY_COM" no 20) || released_at=""
+flag_answer=$(e2e_ask_end ask 5) || true
+settings_pid=$(e2e_wait_program_pid "$settings_bg" 5) || settings_pid=""
+driver_lets_go() {
+  [[ "$flag_answer" =~ ^flag\ 1\ ([0-9]+)$ ]] || { differs "flag 1 <time>" "$flag_answer"; return 1; }
+  [[ -n "$released_at" ]] || { info "the driver still holds COM1"; return 1; }
+  local ms=$(( (released_at - BASH_REMATCH[1]) / 1000 ))
+  info "the driver let go of COM1 $ms ms after the flag was raised"
+  (( ms >= 0 && ms <= 1250 ))
+}
+check "the driver watches the key it created and lets go of COM1 when the flag is raised" driver_lets_go
+settings_opens() {
+  [[ -n "$settings_pid" ]] || { info "NimbraKB.exe did not start"; return 1; }
+  e2e_wait_holds "$settings_pid" "$E2E_PTY_COM" yes 15 >/dev/null || { info "COM1 not opened"; return 1; }
+  [[ "$(e2e_ask ask window Error)" == "window no" ]] || { info "an Error message box is up"; return 1; }
+}
+check "the settings program opens COM1 without an error" settings_opens
+check "the Settings page shows the keyboard enabled" test "$(e2e_ask ask sheet-check 1000)" == "sheet-check 1000 1"
+page_types() {
+  local focus
+  focus=$(e2e_ask ask sheet-focus)
+  [[ "$focus" == "sheet-focus foreground test-box" ]] || { differs "sheet-focus foreground test-box" "$focus"; return 1; }
+  "$NIMBRA_KBEMU" --text "Page 2, ok." "$E2E_PTY_KBD"
+  wait_text '"Page 2, ok."' sheet_text
+}
+check "the keyboard types into the Settings page's test box" page_types
+check "the page stored the keyboard enabled, the click off, the flag raised" eval \
+  'registry_value HKCU "Software\KBAppFlag" InitedFlag "binary 1 01" &&
+   registry_value HKCU "Software\KBAppFlag" RegSoundFlag "binary 1 00" &&
+   registry_value HKCU "Software\ZelqAppFlag" ZelqAppInited "binary 1 01"'
+
+# --- OK hides the program, which goes on serving the keyboard --------------------------------------------------
+ok_hides() {
+  [[ "$(e2e_ask ask sheet-ok)" == "sheet-ok posted" ]] || return 1
+  local deadline=$(( $(e2e_now_us) + 5000000 )) visible
+  while :; do
+    visible=$(e2e_ask ask sheet-visible)
+    [[ "$visible" == "sheet-visible no" ]] && break
+    (( $(e2e_now_us) < deadline )) || { differs "sheet-visible no" "$visible"; return 1; }
+    sleep 0.1
+  done
+  e2e_alive "$settings_pid" && e2e_holds "$settings_pid" "$E2E_PTY_COM"
+}
+check "OK hides the settings program, which keeps COM1" ok_hides
+still_types() {
+  e2e_request target clear cleared >/dev/null
+  e2e_request target front front >/dev/null
+  "$NIMBRA_KBEMU" --text "Still typing." "$E2E_PTY_KBD"
+  wait_text '"Still typing."' target_text
+}
+check "the keyboard still types, into the foreground window" still_types
+
+# --- removal ----------------------------------------------------------------------------------------------------
+drive_c="$E2E_DIR/prefix/drive_c"
+mkdir -p "$drive_c/nimbra" "$drive_c/windows/Startmenü"
+cp "$NIMBRA_KELLIN" "$drive_c/nimbra/Kellin.dll"
+removal_ends_both() {
+  local ok=0 status t0
+  e2e_alive "$driver_pid" && e2e_alive "$settings_pid" || { info "not both programs are running"; return 1; }
+  t0=$(e2e_now_us)
+  (cd "$drive_c" && e2e_wine 60 "$NIMBRA_INSTALLER_PROBE" 'C:\nimbra\Kellin.dll' uninstall-init \
+    >"$E2E_DIR/uninstall.out" 2>"$E2E_DIR/uninstall.err") || { cat "$E2E_DIR/uninstall.out"; return 1; }
+  grep -q '^uninstall-init returned 0 ' "$E2E_DIR/uninstall.out" || { cat "$E2E_DIR/uninstall.out"; return 1; }
+  info "Uninstall_Init returned after $(elapsed_ms "$t0") ms (Wine's start of the installer included)"
+  e2e_wait_gone "$settings_pid" 10 || { info "NimbraKB.exe is still running"; ok=1; }
+  e2e_wait_gone "$driver_pid" 10 || { info "Tolvek.exe is still running"; ok=1; }
+  status=0; wait "$driver_bg" 2>/dev/null || status=$?
+  (( status == 0 )) || { info "Tolvek.exe exit code $status"; ok=1; }
+  status=0; wait "$settings_bg" 2>/dev/null || status=$?
+  (( status == 0 )) || { info "NimbraKB.exe exit code $status"; ok=1; }
+  return $ok
+}
+check "the removal hook ends the settings program and the driver" removal_ends_both
+
+e2e_send target quit || true
+e2e_ask ask quit >/dev/null || true
+info "fresh-device walk took $(elapsed_ms "$started") ms"
+printf '%d passed, %d failed\n' "$passed" "$failed"
+(( failed == 0 ))
