@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs clang-tidy with the repository's .clang-tidy over the product code built on the simulated handheld:
-# the key path, the driver, the settings program with its framework, and the setup hooks.
+# the key path, the shared port set-up, the driver, the settings program with its framework, and the setup
+# hooks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build/native}"
-mapfile -t files < <(git ls-files 'keypath/*.cpp' 'driver/*.cpp' 'settings/*.cpp' 'setuphooks/*.cpp' \
+mapfile -t files < <(git ls-files 'keypath/*.cpp' 'portsetup/*.cpp' 'driver/*.cpp' 'settings/*.cpp' 'setuphooks/*.cpp' \
   'platform/framework/*.cpp')
 clang-tidy -p "$build" --quiet "${files[@]}" 2> >(grep -v 'warnings generated' >&2)
