@@ -21,8 +21,8 @@
 #
 # Replay: the table names the first failing seed of each sweep. Run that seed alone with
 #   NIMBRA_SEED_FIRST=<seed> NIMBRA_SEED_COUNT=1 build/native/<binary> --gtest_filter=<test>
-# (the table prints the exact line). A fuzz finding is kept as build/fuzz/soak-*/crash-*; replay it with
-#   build/fuzz/tests/fuzz/key_path_fuzz <that file>
+# (the table prints the exact line). A fuzz finding is kept as build/fuzz/soak-*-<target>-*/crash-*; replay
+# it with build/fuzz/tests/fuzz/<target> <that file>. Every *_fuzz target of the fuzz build is run.
 #
 # Builds what is missing (the native test binaries; the fuzz build only when fuzzing). Examples:
 #   scripts/soak.sh                       # 10,000 seeds per sweep, then 10 minutes of fuzzing
@@ -198,23 +198,41 @@ fuzz_seconds = (deadline - time.monotonic()) if deadline else opts["fuzz"]
 fuzz = {"runs": 0, "bytes": 0, "findings": [], "seconds": 0}
 if fuzz_seconds >= 5:
     fb = opts["fuzz_build"]
-    build(["key_path_fuzz"], fb,
-          ["cmake", "-S", repo, "-B", fb, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
-           "-DCMAKE_C_COMPILER=clang", "-DCMAKE_CXX_COMPILER=clang++", "-DNIMBRA_FUZZ=ON", "-DNIMBRA_BENCH=OFF",
-           "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined"])
-    target = os.path.join(fb, "tests/fuzz/key_path_fuzz")
+    configure = ["cmake", "-S", repo, "-B", fb, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
+                 "-DCMAKE_C_COMPILER=clang", "-DCMAKE_CXX_COMPILER=clang++", "-DNIMBRA_FUZZ=ON", "-DNIMBRA_BENCH=OFF",
+                 "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined"]
+    build(["key_path_fuzz"], fb, configure)
+    # Every libFuzzer target of the build (named *_fuzz), the cores shared out among them.
+    listing = subprocess.run(["cmake", "--build", fb, "--target", "help"], cwd=repo, text=True,
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+    targets = sorted(set(re.findall(r"^(\w+_fuzz): ", listing, re.M))) or ["key_path_fuzz"]
+    build(targets, fb, configure)
+    paths = {}
+    for name in targets:
+        found = [os.path.join(dp, name) for dp, _, files in os.walk(os.path.join(fb, "tests")) if name in files]
+        paths[name] = found[0] if found else os.path.join(fb, "tests/fuzz", name)
     stamp = time.strftime("%Y%m%d-%H%M%S")
-    print(f"soak: fuzzing for {fmt_time(fuzz_seconds)} on {opts['jobs']} cores", file=sys.stderr)
+    print(f"soak: fuzzing {', '.join(targets)} for {fmt_time(fuzz_seconds)} on {opts['jobs']} cores", file=sys.stderr)
+
+    def corpus_of(name):
+        # The kept corpus of the key path's target is tests/fuzz/corpus; any other target's, if kept, is
+        # tests/fuzz/corpus_<target>.
+        for folder in ("corpus" if name == "key_path_fuzz" else "", f"corpus_{name}"):
+            path = os.path.join(repo, "tests/fuzz", folder) if folder else ""
+            if path and os.path.isdir(path):
+                return [path]
+        return []
 
     def fuzz_one(n):
-        findings = os.path.join(fb, f"soak-{stamp}-{n}")
+        name = targets[n % len(targets)]
+        findings = os.path.join(fb, f"soak-{stamp}-{name}-{n}")
         os.makedirs(findings, exist_ok=True)
         scratch = tempfile.mkdtemp(prefix="nimbra-soak-corpus-")
         try:
             proc = subprocess.run(
-                [target, f"-max_total_time={int(fuzz_seconds)}", "-timeout=20", "-rss_limit_mb=4096",
+                [paths[name], f"-max_total_time={int(fuzz_seconds)}", "-timeout=20", "-rss_limit_mb=4096",
                  "-print_final_stats=1", f"-seed={n + 1}", f"-artifact_prefix={findings}/", scratch,
-                 os.path.join(repo, "tests/fuzz/corpus")],
+                 *corpus_of(name)],
                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, stdin=subprocess.DEVNULL)
             out = proc.stdout
             runs = re.findall(r"stat::number_of_executed_units: (\d+)", out)
@@ -234,7 +252,7 @@ if fuzz_seconds >= 5:
 
     t0 = time.monotonic()
     with futures.ThreadPoolExecutor(max_workers=opts["jobs"]) as pool:
-        for runs, mean, found, code in pool.map(fuzz_one, range(opts["jobs"])):
+        for runs, mean, found, code in pool.map(fuzz_one, range(max(opts["jobs"], len(targets)))):
             fuzz["runs"] += runs
             fuzz["bytes"] += int(runs * mean)
             fuzz["findings"] += found
@@ -263,7 +281,7 @@ lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
 lines += ["| " + " | ".join(str(c) for c in r) + " |" for r in rows]
 lines.append("")
 if fuzz["seconds"]:
-    lines.append(f"Fuzzing: {fuzz['runs']:,} inputs (about {fuzz['bytes']:,} bytes: inputs times the mean length of "
+    lines.append(f"Fuzzing ({', '.join(targets)}): {fuzz['runs']:,} inputs (about {fuzz['bytes']:,} bytes: inputs times the mean length of "
                  f"the final corpus) in {fmt_time(fuzz['seconds'])} on {opts['jobs']} processes; "
                  f"invariant failures: {len(fuzz['findings'])}.")
 else:
