@@ -197,8 +197,12 @@ std::string OneLayerSvg(const std::vector<DrawnKey>& keys, Layer layer) {
   }
   const std::string name = LayerName(layer);
   const int y = FooterTop(keys);
-  std::string footer =
-      FooterLine(y, "Empty keys type nothing in this layer. Grey keys are modifiers for the next key.");
+  const char* empty =
+      layer == Layer::Ctrl
+          ? "Empty keys have no Ctrl row: after Ctrl they type as in the layer before it. Grey keys "
+            "are modifiers."
+          : "Empty keys type nothing in this layer. Grey keys are modifiers for the next key.";
+  std::string footer = FooterLine(y, empty);
   if (layer == Layer::Fn) {
     footer += FooterLine(y + 18, "Underlined: under one-shot Fn the key acts itself instead of typing.");
   }
