@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-format clang-tidy
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  wine wine64 xvfb x11-utils xdotool imagemagick socat python3 util-linux
+  wine wine64 xvfb x11-utils xdotool imagemagick librsvg2-bin socat python3 util-linux
 )
 
 missing=()

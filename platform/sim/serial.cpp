@@ -167,6 +167,7 @@ void FeedBytes(const std::u16string& port, std::uint32_t atMs, const std::vector
     if (!p || p->open == 0) return;
     p->received.insert(p->received.end(), bytes.begin(), bytes.end());
     p->pending |= p->mask & plat::COMM_EV_RXCHAR;
+    p->arrivals.push_back({static_cast<std::uint32_t>(W().now), bytes});
   });
 }
 
@@ -194,6 +195,11 @@ void FailSetCommTimeouts(const std::u16string& port, int count) {
 std::vector<LineChange> LineSettingsHistory(const std::u16string& port) {
   PortRec* p = PortByName(port);
   return p ? p->history : std::vector<LineChange>{};
+}
+
+std::vector<Arrival> ArrivalHistory(const std::u16string& port) {
+  PortRec* p = PortByName(port);
+  return p ? p->arrivals : std::vector<Arrival>{};
 }
 
 plat::LineSettings CurrentLineSettings(const std::u16string& port) {

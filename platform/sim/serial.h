@@ -22,6 +22,7 @@ struct PortRec {
   int failLineSettings = 0;
   int failTimeouts = 0;
   std::vector<LineChange> history;
+  std::vector<Arrival> arrivals;
 };
 
 struct SerialState {

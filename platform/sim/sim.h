@@ -35,6 +35,13 @@ void Reset(const Options& options = {});
 // Ends all simulated threads and leaves the world empty; called by Reset and at exit.
 void Shutdown();
 
+// Which world is alive: a number that grows with every Reset, 0 before the first.
+std::uint64_t CurrentWorld();
+// Called by Reset and Shutdown with the number of the world they are about to drop, while it is still whole,
+// so that a harness can read what any world left behind (trace, errors, clock) whichever test built it. One
+// observer at a time; an empty function removes it.
+void SetWorldEndObserver(std::function<void(std::uint64_t world)> observer);
+
 std::uint32_t Now();  // virtual milliseconds
 
 // Runs the simulation until virtual time `ms` (absolute) while the test thread waits; returns at that time
@@ -153,6 +160,12 @@ struct LineChange {
   plat::LineSettings settings;
 };
 std::vector<LineChange> LineSettingsHistory(const std::u16string& port);
+// Every burst that reached the port while it was open, oldest first; bursts lost on the wire are not listed.
+struct Arrival {
+  std::uint32_t atMs;
+  std::vector<std::uint8_t> bytes;
+};
+std::vector<Arrival> ArrivalHistory(const std::u16string& port);
 plat::LineSettings CurrentLineSettings(const std::u16string& port);
 plat::CommTimeouts CurrentTimeouts(const std::u16string& port);
 // The line settings a port reports before anyone set them (reserved high bits included).

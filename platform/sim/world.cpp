@@ -1,6 +1,8 @@
 // Building and ending worlds, and the test thread's control of virtual time.
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <utility>
 
 #include "platform/sim/devices.h"
 #include "platform/sim/events.h"
@@ -27,8 +29,11 @@ World::World()
 
 World::~World() = default;
 
+std::function<void(std::uint64_t)> g_worldEndObserver;
+
 static void EndWorld() {
   if (!g_world) return;
+  if (g_worldEndObserver) g_worldEndObserver(g_generation);
   EndAllThreads();
   delete g_world;
   g_world = nullptr;
@@ -85,6 +90,14 @@ void Shutdown() {
   SetSelf(g_world->test);
   g_world->current = g_world->test;
   EndWorld();
+}
+
+std::uint64_t CurrentWorld() {
+  return g_world ? g_generation : 0;
+}
+
+void SetWorldEndObserver(std::function<void(std::uint64_t world)> observer) {
+  g_worldEndObserver = std::move(observer);
 }
 
 std::uint32_t Now() {

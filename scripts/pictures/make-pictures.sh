@@ -13,6 +13,7 @@ out_dir="$(realpath -m "${1:-$repo/docs/pictures}")"
 mingw_build="${NIMBRA_MINGW_BUILD:-$repo/build/mingw}"
 native_build="${NIMBRA_NATIVE_BUILD:-$repo/build/native}"
 
+"$here/layout-pictures.sh" "$out_dir" "$native_build"
 "$here/settings-pages.sh" "$out_dir" "$mingw_build" "$native_build"
 "$repo/scripts/demo/demo.sh" --out "$out_dir/demo.png" --mingw "$mingw_build" --native "$native_build" \
   "The Nimbra keyboard types into any window: 4800 baud, 8N1, COM1."

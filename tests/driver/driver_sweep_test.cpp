@@ -7,6 +7,7 @@
 #include "driver/handover_watch.h"
 #include "keypath/key_state.h"
 #include "tests/driver/driver_test_support.h"
+#include "tests/support/seed_range.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ std::string Failures() {
 }
 
 TEST(DriverSweep, FlagRaisedAtARandomMomentOfTyping) {
-  for (std::uint64_t seed = 1; seed <= kSeeds; ++seed) {
+  for (std::uint64_t seed : SeedRange(1, kSeeds)) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937_64 rng(seed);
     const plat::Handle driver = StartTypedDriver(seed, rng, 4000);
@@ -71,7 +72,7 @@ TEST(DriverSweep, FlagRaisedAtARandomMomentOfTyping) {
 }
 
 TEST(DriverSweep, DestroyedAtARandomMoment) {
-  for (std::uint64_t seed = 1; seed <= kSeeds; ++seed) {
+  for (std::uint64_t seed : SeedRange(1, kSeeds)) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937_64 rng(seed);
     const plat::Handle driver = StartTypedDriver(seed, rng, 3000);

@@ -9,6 +9,7 @@
 #include "keypath/key_state.h"
 #include "tests/driver/driver_test_support.h"
 #include "tests/support/held_around_keys.h"
+#include "tests/support/seed_range.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ TEST(OutputEndedMidKey, EveryKeyItPressedIsReleasedAfterTheEnder) {
       SCOPED_TRACE(std::string(ender.what) + ", " + key.what);
       int typed = 0;
       std::string problems;
-      for (std::uint64_t seed = 1; seed <= kSeeds; ++seed) {
+      for (std::uint64_t seed : SeedRange(1, kSeeds)) {
         for (std::uint32_t makeAt = kFirstMakeAtMs; makeAt <= kEndAtMs; ++makeAt) {
           StartWorld(seed, 700);
           sim::RegCreateKeyOnly(plat::RegRoot::CurrentUser, kHandoverKey);

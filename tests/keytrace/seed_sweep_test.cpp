@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/seed_range.h"
 #include "tools/keytrace/replay.h"
 
 namespace {
@@ -107,7 +108,7 @@ void ExpectWellFormed(const std::string& trace, const std::string& context) {
 }
 
 TEST(SeedSweep, WhereNoByteMeetsAWakeUpEverySeedPrintsTheSameTrace) {
-  for (std::uint32_t scriptSeed = 1; scriptSeed <= 40; ++scriptSeed) {
+  for (std::uint32_t scriptSeed : SeedRange(1, 40)) {
     keytrace::Script script = RandomScript(scriptSeed, true);
     keytrace::ReplayResult first = keytrace::Replay(script, 1);
     ASSERT_TRUE(first.simErrors.empty()) << "script " << scriptSeed << ": " << first.simErrors.front();
@@ -121,7 +122,7 @@ TEST(SeedSweep, WhereNoByteMeetsAWakeUpEverySeedPrintsTheSameTrace) {
 }
 
 TEST(SeedSweep, AnyTimingRunsWithoutDeadlockOrSimulatorErrors) {
-  for (std::uint32_t scriptSeed = 100; scriptSeed < 140; ++scriptSeed) {
+  for (std::uint32_t scriptSeed : SeedRange(100, 40)) {
     keytrace::Script script = RandomScript(scriptSeed, false);
     for (std::uint64_t seed = 1; seed <= 6; ++seed) {
       std::string context = "script " + std::to_string(scriptSeed) + " seed " + std::to_string(seed);

@@ -9,6 +9,7 @@
 #include "settings/resource_ids.h"
 #include "tests/settings/settings_test_support.h"
 #include "tests/support/held_around_keys.h"
+#include "tests/support/seed_range.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ TEST_F(OutputEndTest, EveryKeyItPressedIsReleasedAfterTheEnder) {
       SCOPED_TRACE(std::string(ender.what) + ", " + key.what);
       int typed = 0;
       std::string problems;
-      for (std::uint64_t seed = 1; seed <= kSeeds; ++seed) {
+      for (std::uint64_t seed : SeedRange(1, kSeeds)) {
         for (std::uint32_t late = 0; late <= kPollMs; ++late) {
           StartWorld(seed, kSwitchPerMille);
           StoreSettings({true, 0, {}, {}});

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "keypath/key_map.h"
+#include "tools/layout/physical_rows.h"
 
 namespace kbemu {
 namespace {
@@ -33,21 +34,6 @@ std::optional<char32_t> CharOfRow(const KeyMapEntry& row) {
   return std::nullopt;
 }
 
-std::optional<std::uint8_t> MakeOfPlainChar(char32_t c) {
-  for (const KeyMapEntry* row = g_KeyMap; row->wOutCode != 0; ++row) {
-    if (IsMakeRow(*row) && row->wLayer == LAYER_PLAIN && CharOfRow(*row) == c) return row->bScan;
-  }
-  return std::nullopt;
-}
-
-std::optional<std::uint8_t> MakeOfAppKey(int n) {
-  for (const KeyMapEntry* row = g_KeyMap; row->wOutCode != 0; ++row) {
-    if (row->bMatchLayer == 0 && row->wOutCode == OUT_APP1 + n - 1 && (row->bScan & SCAN_BREAK) == 0)
-      return row->bScan;
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::optional<KeyStroke> StrokeForChar(char32_t c) {
@@ -63,30 +49,7 @@ std::optional<KeyStroke> StrokeForChar(char32_t c) {
 }
 
 std::optional<std::uint8_t> MakeCodeForName(std::string_view name) {
-  struct Named {
-    std::string_view name;
-    std::uint8_t make;
-  };
-  static constexpr std::array<Named, 10> kNamed = {{
-      {"enter", SCAN_ENTER},
-      {"backspace", SCAN_BACKSPACE},
-      {"shift", SCAN_SHIFT},
-      {"ctrl", SCAN_CTRL},
-      {"fn", SCAN_FN},
-      {"caps", SCAN_CAPS},
-      {"up", SCAN_UP},
-      {"down", SCAN_DOWN},
-      {"left", SCAN_LEFT},
-      {"right", SCAN_RIGHT},
-  }};
-  if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z')
-    return MakeOfPlainChar(static_cast<char32_t>(name[0]));
-  if (name == "space") return MakeOfPlainChar(U' ');
-  for (const Named& named : kNamed) {
-    if (named.name == name) return named.make;
-  }
-  if (name.size() == 4 && name.substr(0, 3) == "app" && name[3] >= '1' && name[3] <= '4')
-    return MakeOfAppKey(name[3] - '0');
+  if (std::optional<kblayout::PhysicalKey> key = kblayout::KeyByName(name)) return key->make;
   if (name.size() == 4 && name.substr(0, 2) == "0x") {
     unsigned value = 0;
     auto [end, ec] = std::from_chars(name.data() + 2, name.data() + 4, value, 16);

@@ -20,8 +20,9 @@ struct KeyStroke {
 // Enter, which the decoder turns into a Tab key.
 std::optional<KeyStroke> StrokeForChar(char32_t c);
 
-// The make code of a named key: a to z, space, enter, backspace, shift, ctrl, fn, caps, up, down, left,
-// right, app1 to app4, or a make code written 0x00 to 0x7f.
+// The make code of a named key, by the names of the keyboard's physical rows (a to z, space, enter,
+// backspace, shift, ctrl, fn, caps, up, down, left, right, app1 to app4), or a make code written 0x00 to
+// 0x7f.
 std::optional<std::uint8_t> MakeCodeForName(std::string_view name);
 
 }  // namespace kbemu
