@@ -37,6 +37,7 @@ std::uint32_t ExitWithNine() {
   plat::ExitThread(9);
 }
 std::uint32_t SleepForever() {
+  InterlockedIncrement(&g_waiting);
   for (;;) plat::Sleep(1000);
 }
 std::uint32_t WaitForEvent() {
