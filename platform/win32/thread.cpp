@@ -179,15 +179,25 @@ void ExitThread(std::uint32_t exitCode) {
   ::ExitThread(exitCode);
 }
 
+// A long sleep waits on the end event, so that an end ends it at once. A short one (the output thread's
+// poll and wait slices, a few ms each) is a plain sleep with the end taken before and after it: Wine times
+// a wait on an object in its server, which makes a 3 ms wait last about 6 ms and would stretch the
+// typematic delay and interval to twice their length, while a plain sleep keeps its time. Such a sleep
+// delays an end by at most its own length.
 void Sleep(std::uint32_t ms) {
-  if (ms == 0) {
-    // A yield: it does not wait, but an asked-for end is still taken here.
-    const HANDLE end = win32::EndRequestEvent();
-    if (end != nullptr && WaitForSingleObject(end, 0) == WAIT_OBJECT_0) win32::LeaveForEnd();
-    ::Sleep(0);
+  constexpr std::uint32_t kShortSleepMs = 20;
+  const HANDLE end = win32::EndRequestEvent();
+  if (end == nullptr) {
+    ::Sleep(ms);
     return;
   }
-  win32::WaitForObjectOrEnd(nullptr, ms);
+  if (ms > kShortSleepMs) {
+    win32::WaitForObjectOrEnd(nullptr, ms);
+    return;
+  }
+  if (WaitForSingleObject(end, 0) == WAIT_OBJECT_0) win32::LeaveForEnd();
+  ::Sleep(ms);
+  if (WaitForSingleObject(end, 0) == WAIT_OBJECT_0) win32::LeaveForEnd();
 }
 
 std::uint32_t GetTickCount() {

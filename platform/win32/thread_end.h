@@ -3,8 +3,8 @@
 // injection, a sound, a registry call) and every later caller of those hangs. Instead each thread that
 // plat::CreateThread starts has an end event; an end request sets it, and the thread leaves, with the
 // requested exit code, at its next blocking platform call (sleep, lock, port wait, event wait), which
-// returns at once for it. A thread busy in a call that is not ours (an injection, a beep) leaves at the
-// next of ours.
+// returns at once for it (a sleep of a few ms ends first, see plat::Sleep). A thread busy in a call that
+// is not ours (an injection, a beep) leaves at the next of ours.
 //
 // Every blocking wait of the backend goes through WaitForObjectOrEnd, or, where it must undo something
 // first (the port's pending wait), tests EndRequestEvent itself and then calls LeaveForEnd.
