@@ -150,10 +150,9 @@ Handle OpenSerialPort(const Char* name) {
   auto* record = static_cast<PortRecord*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(PortRecord)));
   if (record == nullptr) return kInvalidHandle;
   record->waitDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  record->file = record->waitDone == nullptr
-                     ? INVALID_HANDLE_VALUE
-                     : CreateFileW(device, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                   FILE_FLAG_OVERLAPPED, nullptr);
+  record->file = record->waitDone == nullptr ? INVALID_HANDLE_VALUE
+                                             : CreateFileW(device, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                                           OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
   if (record->file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if (record->waitDone != nullptr) ::CloseHandle(record->waitDone);

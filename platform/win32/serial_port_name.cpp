@@ -31,8 +31,8 @@ bool IsHandheldComName(const plat::Char* name, std::size_t* digits) {
 bool EmulatedPort(plat::Char* port, std::size_t* digits) {
   wchar_t value[8] = {};
   DWORD bytes = sizeof value - sizeof value[0];
-  const LSTATUS read = RegGetValueW(HKEY_LOCAL_MACHINE, kEmulationKey, kSerialPortValue,
-                                    RRF_RT_REG_SZ, nullptr, value, &bytes);
+  const LSTATUS read = RegGetValueW(HKEY_LOCAL_MACHINE, kEmulationKey, kSerialPortValue, RRF_RT_REG_SZ,
+                                    nullptr, value, &bytes);
   if (read == ERROR_FILE_NOT_FOUND) {
     const plat::Char fallback[] = u"COM1";
     for (std::size_t i = 0; i < 5; ++i) port[i] = fallback[i];

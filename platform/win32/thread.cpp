@@ -125,7 +125,8 @@ namespace plat {
 
 Handle CreateThread(ThreadEntry entry) {
   if (entry == nullptr || !HaveSlot()) return 0;
-  auto* record = static_cast<ThreadRecord*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(ThreadRecord)));
+  auto* record =
+      static_cast<ThreadRecord*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(ThreadRecord)));
   if (record == nullptr) return 0;
   record->endEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   record->entry = entry;

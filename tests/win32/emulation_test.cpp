@@ -59,7 +59,8 @@ void StartAtEventRegistrations() {
   wcscat(expected, L"Windows\\Tolvek.exe\"");
   wchar_t data[MAX_PATH];
   RunValue(L"\\Windows\\Tolvek.exe", data);
-  if (std::wcscmp(data, expected) != 0) std::printf("  Run value \"%ls\", expected \"%ls\"\n", data, expected);
+  if (std::wcscmp(data, expected) != 0)
+    std::printf("  Run value \"%ls\", expected \"%ls\"\n", data, expected);
   CHECK(std::wcscmp(data, expected) == 0);
   RunValue(L"\\Windows\\Other.exe", data);
   CHECK(data[0] != 0);
@@ -138,10 +139,10 @@ void KeyboardPortFromTheSettings() {
     const wchar_t* com1;   // what "COM1:" becomes; nullptr: refused
   };
   const PortCase cases[] = {
-      {REG_SZ, nullptr, L"\\\\.\\COM1"},      {REG_SZ, L"COM7", L"\\\\.\\COM7"},
-      {REG_SZ, L"com12", L"\\\\.\\com12"},    {REG_SZ, L"COM255", L"\\\\.\\COM255"},
-      {REG_SZ, L"COM1234", nullptr},          {REG_SZ, L"COM", nullptr},
-      {REG_SZ, L"LPT1", nullptr},             {REG_SZ, L"COM3:", nullptr},
+      {REG_SZ, nullptr, L"\\\\.\\COM1"},    {REG_SZ, L"COM7", L"\\\\.\\COM7"},
+      {REG_SZ, L"com12", L"\\\\.\\com12"},  {REG_SZ, L"COM255", L"\\\\.\\COM255"},
+      {REG_SZ, L"COM1234", nullptr},        {REG_SZ, L"COM", nullptr},
+      {REG_SZ, L"LPT1", nullptr},           {REG_SZ, L"COM3:", nullptr},
       {REG_SZ, L"C:\\Windows\\x", nullptr}, {REG_DWORD, L"", nullptr},
   };
   for (const PortCase& c : cases) {

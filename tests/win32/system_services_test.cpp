@@ -192,7 +192,8 @@ void FeedbackDoesNotBlock() {
 void RunSystemServiceTests() {
   check::Group("serial port names become desktop device paths", SerialPortNames);
   check::Group("libraries load, exports are found, a missing one is none", LibrariesAndExports);
-  check::Group("libraries only from the system and program folders", LibrariesOnlyFromSystemAndProgramFolders);
+  check::Group("libraries only from the system and program folders",
+               LibrariesOnlyFromSystemAndProgramFolders);
   check::Group("starting programs and deleting files", StartingProgramsAndDeletingFiles);
   check::Group("rooted handheld paths name files on the system drive", RootedPathsLandOnTheSystemDrive);
   check::Group("string resources of the program", StringResources);
