@@ -119,13 +119,25 @@ PortRecord* UsePort(Handle port) {
   return record;
 }
 
+// After a close, the system handle is closed as soon as no operation but a wait is using it (closing
+// it ends a wait that cancelling did not, see CloseSerialPort). Caller holds g_portsLock; true when the
+// caller is to close it now.
+bool TakeFileToCloseLocked(PortRecord* record) {
+  if (!record->closed || record->fileClosed || record->inUse != (record->waiting ? 1 : 0)) return false;
+  record->fileClosed = true;
+  return true;
+}
+
 // Ends one operation; the last one after a close frees the record, unless the system still owns the
 // wait. Yields whether the port is still open, so that an operation that the close cut short fails.
 bool DoneWithPort(PortRecord* record) {
   AcquireSRWLockExclusive(&g_portsLock);
   const bool closed = record->closed;
-  const bool last = --record->inUse == 0 && closed && !record->waitPending;
+  --record->inUse;
+  const bool closeFile = TakeFileToCloseLocked(record);
+  const bool last = record->inUse == 0 && closed && !record->waitPending;
   ReleaseSRWLockExclusive(&g_portsLock);
+  if (closeFile) ::CloseHandle(record->file);
   if (last) FreeRecord(record);
   if (closed) SetLastError(ERROR_INVALID_HANDLE);
   return !closed;
@@ -246,21 +258,25 @@ bool WaitCommEvent(Handle port, std::uint32_t* events) {
     SetLastError(ERROR_BUSY);
     return false;
   }
+  // Started under the lock, so that a close sees it either pending or never to be started.
   bool ok = true;
   if (!adopt) {
-    std::memset(&record->wait, 0, sizeof record->wait);
-    record->wait.hEvent = record->waitDone;
-    ResetEvent(record->waitDone);
-    record->waitEvents = 0;
-    if (::WaitCommEvent(record->file, &record->waitEvents, &record->wait)) {
-      ::SetEvent(record->waitDone);
-    } else if (GetLastError() == ERROR_IO_PENDING) {
-      AcquireSRWLockExclusive(&g_portsLock);
-      record->waitPending = true;
-      ReleaseSRWLockExclusive(&g_portsLock);
-    } else {
-      ok = false;
+    AcquireSRWLockExclusive(&g_portsLock);
+    ok = !record->closed;
+    if (ok) {
+      std::memset(&record->wait, 0, sizeof record->wait);
+      record->wait.hEvent = record->waitDone;
+      ResetEvent(record->waitDone);
+      record->waitEvents = 0;
+      if (::WaitCommEvent(record->file, &record->waitEvents, &record->wait)) {
+        ::SetEvent(record->waitDone);
+      } else if (GetLastError() == ERROR_IO_PENDING) {
+        record->waitPending = true;
+      } else {
+        ok = false;
+      }
     }
+    ReleaseSRWLockExclusive(&g_portsLock);
   }
   if (ok && WaitForSingleObject(record->waitDone, 0) == WAIT_TIMEOUT) {
     const HANDLE end = win32::EndRequestEvent();
@@ -329,8 +345,9 @@ bool ReadPort(Handle port, void* buffer, std::uint32_t size, std::uint32_t* byte
 namespace win32 {
 
 // Cancelling ends a pending wait on Windows; Wine does not cancel a serial wait, but ends it when the
-// handle is closed. So the close cancels, gives the wait a moment to end, then closes the handle (which
-// ends it on both) and takes the wait back when it has ended. The record is freed by whoever is last.
+// handle is closed. So the close cancels, gives the wait a moment to end, then closes the handle once no
+// other operation is using it (which ends the wait on both), and takes the wait back when it has ended.
+// The record is freed by whoever is last.
 bool CloseSerialPort(HANDLE handle) {
   AcquireSRWLockExclusive(&plat::g_portsLock);
   plat::PortRecord** at = &plat::g_ports;
@@ -349,9 +366,11 @@ bool CloseSerialPort(HANDLE handle) {
     plat::AwaitWait(record, 200);
   }
   AcquireSRWLockExclusive(&plat::g_portsLock);
-  record->fileClosed = true;
+  --record->inUse;
+  const bool closeFile = plat::TakeFileToCloseLocked(record);
+  ++record->inUse;
   ReleaseSRWLockExclusive(&plat::g_portsLock);
-  ::CloseHandle(record->file);
+  if (closeFile) ::CloseHandle(record->file);
   if (pending) plat::AwaitWait(record, 1000);
   plat::DoneWithPort(record);
   return true;

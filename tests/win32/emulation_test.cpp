@@ -164,7 +164,7 @@ void KeyboardPortFromTheSettings() {
     wchar_t out[64] = L"junk";
     const bool made = win32::DesktopSerialPortName(u"COM1:", out, 64);
     CHECK(made == (c.com1 != nullptr));
-    if (made && std::wcscmp(out, c.com1) != 0) {
+    if (made && (c.com1 == nullptr || std::wcscmp(out, c.com1) != 0)) {
       std::printf("  %ls: \"COM1:\" became \"%ls\"\n", c.value == nullptr ? L"(none)" : c.value, out);
       CHECK(!"COM1: is the port of the settings");
     }
