@@ -16,7 +16,7 @@ struct ThreadRecord {
   HANDLE endEvent;
   plat::ThreadEntry entry;
   DWORD exitCode;
-  bool endRequested;
+  volatile LONG endRequested;  // also read by the thread itself without the lock
   int owners;
 };
 
@@ -97,7 +97,8 @@ DWORD WaitForObjectOrEnd(HANDLE object, DWORD ms) {
     ::Sleep(ms);
     return WAIT_TIMEOUT;
   }
-  // The end event comes first: when both are set, the end wins and a mutex is not taken on the way out.
+  // The end event comes first: when both are set, the end wins, and the object is left as it was (an
+  // auto-reset event keeps its signal for the next waiter).
   const HANDLE objects[2] = {end, object};
   const DWORD result = WaitForMultipleObjects(object == nullptr ? 1 : 2, objects, FALSE, ms);
   if (result == WAIT_OBJECT_0) LeaveForEnd();
@@ -162,8 +163,8 @@ bool TerminateThread(Handle thread, std::uint32_t exitCode) {
   for (ThreadRecord* record = g_threads; record != nullptr; record = record->next) {
     if (record->thread != system) continue;
     known = true;
-    if (!record->endRequested) {
-      record->endRequested = true;
+    if (record->endRequested == 0) {
+      InterlockedExchange(&record->endRequested, 1);
       record->exitCode = exitCode;
       ::SetEvent(record->endEvent);
     }
@@ -185,10 +186,11 @@ void ExitThread(std::uint32_t exitCode) {
 // a wait on an object in its server, which makes a 3 ms wait last about 6 ms and would stretch the
 // typematic delay and interval to twice their length, while a plain sleep keeps its time. Such a sleep
 // delays an end by at most its own length.
+// The request is read from the thread's own record, not from its event: no call into the system per poll.
 void Sleep(std::uint32_t ms) {
   constexpr std::uint32_t kShortSleepMs = 20;
-  const HANDLE end = win32::EndRequestEvent();
-  if (end == nullptr) {
+  ThreadRecord* record = CurrentRecord();
+  if (record == nullptr) {
     ::Sleep(ms);
     return;
   }
@@ -196,9 +198,9 @@ void Sleep(std::uint32_t ms) {
     win32::WaitForObjectOrEnd(nullptr, ms);
     return;
   }
-  if (WaitForSingleObject(end, 0) == WAIT_OBJECT_0) win32::LeaveForEnd();
+  if (record->endRequested != 0) win32::LeaveForEnd();
   ::Sleep(ms);
-  if (WaitForSingleObject(end, 0) == WAIT_OBJECT_0) win32::LeaveForEnd();
+  if (record->endRequested != 0) win32::LeaveForEnd();
 }
 
 std::uint32_t GetTickCount() {
