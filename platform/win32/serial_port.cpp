@@ -89,6 +89,7 @@ struct PortRecord {
   PortRecord* next;
   HANDLE file;
   HANDLE waitDone;  // the wait's OVERLAPPED event, manual reset
+  HANDLE readDone;  // the reads' OVERLAPPED event, manual reset (one reader at a time)
   OVERLAPPED wait;
   DWORD waitEvents;
   int inUse;         // operations in progress, and the close while it runs
@@ -104,6 +105,7 @@ PortRecord* g_ports = nullptr;
 void FreeRecord(PortRecord* record) {
   if (!record->fileClosed) ::CloseHandle(record->file);
   ::CloseHandle(record->waitDone);
+  ::CloseHandle(record->readDone);
   HeapFree(GetProcessHeap(), 0, record);
 }
 
@@ -162,12 +164,15 @@ Handle OpenSerialPort(const Char* name) {
   auto* record = static_cast<PortRecord*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(PortRecord)));
   if (record == nullptr) return kInvalidHandle;
   record->waitDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  record->file = record->waitDone == nullptr ? INVALID_HANDLE_VALUE
-                                             : CreateFileW(device, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                                           OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+  record->readDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  record->file = record->waitDone == nullptr || record->readDone == nullptr
+                     ? INVALID_HANDLE_VALUE
+                     : CreateFileW(device, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_OVERLAPPED, nullptr);
   if (record->file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if (record->waitDone != nullptr) ::CloseHandle(record->waitDone);
+    if (record->readDone != nullptr) ::CloseHandle(record->readDone);
     HeapFree(GetProcessHeap(), 0, record);
     SetLastError(error);
     return kInvalidHandle;
@@ -260,28 +265,30 @@ bool WaitCommEvent(Handle port, std::uint32_t* events) {
   }
   // Started under the lock, so that a close sees it either pending or never to be started.
   bool ok = true;
+  bool pending = adopt;
+  DWORD happened = 0;
   if (!adopt) {
     AcquireSRWLockExclusive(&g_portsLock);
     ok = !record->closed;
     if (ok) {
       std::memset(&record->wait, 0, sizeof record->wait);
       record->wait.hEvent = record->waitDone;
-      ResetEvent(record->waitDone);
       record->waitEvents = 0;
       if (::WaitCommEvent(record->file, &record->waitEvents, &record->wait)) {
-        ::SetEvent(record->waitDone);
+        happened = record->waitEvents;
       } else if (GetLastError() == ERROR_IO_PENDING) {
-        record->waitPending = true;
+        record->waitPending = pending = true;
       } else {
         ok = false;
       }
     }
     ReleaseSRWLockExclusive(&g_portsLock);
   }
-  if (ok && WaitForSingleObject(record->waitDone, 0) == WAIT_TIMEOUT) {
+  if (pending) {
     const HANDLE end = win32::EndRequestEvent();
     const HANDLE objects[2] = {record->waitDone, end};
-    if (WaitForMultipleObjects(end == nullptr ? 1 : 2, objects, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
+    const DWORD woken = WaitForMultipleObjects(end == nullptr ? 1 : 2, objects, FALSE, INFINITE);
+    if (woken == WAIT_OBJECT_0 + 1) {
       // Ended while waiting: cancel the wait, give the system a moment to let go of it, and leave it to
       // the port when it does not.
       AcquireSRWLockExclusive(&g_portsLock);
@@ -294,12 +301,14 @@ bool WaitCommEvent(Handle port, std::uint32_t* events) {
       DoneWithPort(record);
       win32::LeaveForEnd();
     }
-  }
-  DWORD happened = 0;
-  if (ok) {
-    AwaitWait(record, INFINITE);
-    ok = record->wait.Internal == 0;  // STATUS_SUCCESS
-    happened = record->waitEvents;
+    ok = woken == WAIT_OBJECT_0;
+    if (ok) {
+      AcquireSRWLockExclusive(&g_portsLock);
+      record->waitPending = false;
+      ReleaseSRWLockExclusive(&g_portsLock);
+      ok = record->wait.Internal == 0;  // STATUS_SUCCESS
+      happened = record->waitEvents;
+    }
   }
   AcquireSRWLockExclusive(&g_portsLock);
   record->waiting = false;
@@ -325,15 +334,13 @@ bool ReadPort(Handle port, void* buffer, std::uint32_t size, std::uint32_t* byte
   DWORD got = 0;
   if (ok && wanted > 0) {
     OVERLAPPED overlapped{};
-    overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    ok = overlapped.hEvent != nullptr;
-    if (ok && !ReadFile(record->file, buffer, wanted, nullptr, &overlapped)) {
+    overlapped.hEvent = record->readDone;
+    if (!ReadFile(record->file, buffer, wanted, nullptr, &overlapped)) {
       // Not expected: the queue holds what is asked for.
       ok = GetLastError() == ERROR_IO_PENDING && GetOverlappedResult(record->file, &overlapped, &got, TRUE);
-    } else if (ok) {
+    } else {
       ok = GetOverlappedResult(record->file, &overlapped, &got, FALSE) != FALSE;
     }
-    if (overlapped.hEvent != nullptr) ::CloseHandle(overlapped.hEvent);
   }
   ok = DoneWithPort(record) && ok;
   if (bytesRead != nullptr && ok) *bytesRead = got;
