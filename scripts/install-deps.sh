@@ -8,6 +8,7 @@ packages=(
   clang-format clang-tidy
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 xvfb x11-utils xdotool imagemagick librsvg2-bin socat python3 util-linux
+  nsis
 )
 
 missing=()

@@ -1,10 +1,15 @@
 // Desktop stand-in for the handheld's notification service, which starts a program when a system event
-// happens. The registrations are kept where they can be read back, and nothing on the desktop acts on
-// them: under HKEY_LOCAL_MACHINE\Software\Nimbra\Emulation\AppAtEvent (see emulation_store.h) one subkey
-// per event, named by its number in decimal ("11" for the device wake-up), holds one string value per
-// program registered for that event, named by and holding the program's path as given. A program may be
-// registered for several events; registering a program again for the same event changes nothing. Event 0
-// withdraws every registration of the program, which is a success also when it had none.
+// happens. The desktop's nearest moment to the device waking up is the user's log-on: a start at wake-up
+// (event 11) becomes a value in the user's Run key, which the shell reads at every log-on:
+//   HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Run
+// The value is named by the program's path as given and holds the quoted desktop path of the program (a
+// rooted handheld path names the file on the system drive, handheld_path.h). Every registration, that one
+// too, is also kept where it can be read back (for the other events nothing on the desktop acts on it),
+// under HKEY_LOCAL_MACHINE\Software\Nimbra\Emulation\AppAtEvent (see emulation_store.h): one
+// subkey per event named by its number in decimal, one string value per program, named by and holding the
+// program's path as given. Registering a program again for the same event changes nothing. Event 0
+// withdraws every registration of the program, the Run value included, which is a success also when it had
+// none.
 #include "platform/win32/win32_system.h"
 
 #include "platform/platform.h"
@@ -13,6 +18,7 @@
 #include <string_view>
 
 #include "platform/win32/emulation_store.h"
+#include "platform/win32/handheld_path.h"
 #include "platform/win32/win32_cast.h"
 
 namespace plat {
@@ -50,13 +56,37 @@ bool Register(const wchar_t* program, std::uint32_t event) {
   return written == ERROR_SUCCESS;
 }
 
+bool RegisterAtLogOn(const plat::Char* program) {
+  wchar_t command[MAX_PATH + 2];
+  command[0] = L'"';
+  if (!win32::HandheldPath(program, command + 1, MAX_PATH)) return false;
+  const std::size_t length = std::wcslen(command);
+  command[length] = L'"';
+  command[length + 1] = 0;
+  HKEY key;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, win32::kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS) {
+    return false;
+  }
+  const DWORD bytes = static_cast<DWORD>((length + 2) * sizeof(wchar_t));
+  const LSTATUS written =
+      RegSetValueExW(key, win32::Wide(program), 0, REG_SZ, reinterpret_cast<const BYTE*>(command), bytes);
+  RegCloseKey(key);
+  return written == ERROR_SUCCESS;
+}
+
+bool WithdrawAtLogOn(const wchar_t* program) {
+  const LSTATUS deleted = RegDeleteKeyValueW(HKEY_CURRENT_USER, win32::kRunKey, program);
+  return deleted == ERROR_SUCCESS || deleted == ERROR_FILE_NOT_FOUND;
+}
+
 bool WithdrawEverywhere(const wchar_t* program) {
   HKEY events;
   const LSTATUS opened =
       RegOpenKeyExW(HKEY_LOCAL_MACHINE, win32::kAppAtEventKey, 0, KEY_ENUMERATE_SUB_KEYS, &events);
-  if (opened == ERROR_FILE_NOT_FOUND) return true;
+  bool ok = WithdrawAtLogOn(program);
+  if (opened == ERROR_FILE_NOT_FOUND) return ok;
   if (opened != ERROR_SUCCESS) return false;
-  bool ok = true;
   wchar_t name[32];
   for (DWORD i = 0;; ++i) {
     DWORD chars = sizeof name / sizeof name[0];
@@ -75,6 +105,7 @@ bool WithdrawEverywhere(const wchar_t* program) {
 bool RunAppAtEvent(const Char* program, std::uint32_t event) {
   if (program == nullptr || program[0] == 0) return false;
   if (event == NOTIFY_EVENT_NONE) return WithdrawEverywhere(win32::Wide(program));
+  if (event == NOTIFY_EVENT_WAKEUP && !RegisterAtLogOn(program)) return false;
   return Register(win32::Wide(program), event);
 }
 

@@ -5,6 +5,11 @@
 //   HKEY_LOCAL_MACHINE\Software\Nimbra\Emulation\AppAtEvent\<event>   value <program path> (string, the
 //                                                           path again): that program is to be started
 //                                                           at that event (number in decimal, 11 = wake-up)
+//   HKEY_LOCAL_MACHINE\Software\Nimbra\Emulation            value SerialPort (string, "COMn", n 1 to 999):
+//                                                           the desktop port behind "COM1:" (default COM1)
+//   HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Run   value <program path> (string, the
+//                                                           quoted desktop path): started at every log-on,
+//                                                           the desktop's stand-in for the wake-up (11)
 #pragma once
 
 namespace win32 {
@@ -12,5 +17,7 @@ namespace win32 {
 inline constexpr const wchar_t* kEmulationKey = L"Software\\Nimbra\\Emulation";
 inline constexpr const wchar_t* kOemInfoValue = L"OemInfo";
 inline constexpr const wchar_t* kAppAtEventKey = L"Software\\Nimbra\\Emulation\\AppAtEvent";
+inline constexpr const wchar_t* kSerialPortValue = L"SerialPort";
+inline constexpr const wchar_t* kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 }  // namespace win32

@@ -1,5 +1,12 @@
-// The serial port on the desktop's communications API. The port is opened for synchronous I/O: the
-// reader thread blocks in WaitCommEvent exactly as on the handheld.
+// The serial port on the desktop's communications API, opened for overlapped I/O. On a port opened for
+// synchronous I/O the system runs one call at a time: while the reader thread waits for a byte, the RTS
+// pulse, the line settings and the close from another thread would wait behind it until the next key.
+// Here every operation that can block waits on its own overlapped result, so the platform layer keeps its
+// meaning: a wait blocks until an event (or until the port is closed, then it fails), reads return at once
+// with what the time-outs allow, and the other calls go through while a wait is pending.
+//
+// Each open port has a record that counts the operations in progress on it; a close cancels what is
+// pending and the handle is closed only after the last of them has returned (serial_port_close.h).
 #include "platform/win32/win32_system.h"
 
 #include "platform/platform.h"
@@ -7,7 +14,9 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/win32/serial_port_close.h"
 #include "platform/win32/serial_port_name.h"
+#include "platform/win32/thread_end.h"
 #include "platform/win32/win32_cast.h"
 
 namespace plat {
@@ -72,35 +81,140 @@ void FromDcb(const DCB& from, LineSettings* to) {
   to->reserved1 = from.wReserved1;
 }
 
+// One per open port. The pending wait's record (its OVERLAPPED and event word) lives here, not on a
+// thread's stack, because it may outlive the thread that started it: a reader ended in the wait leaves,
+// and when the system has not finished with the wait by then, the port keeps it (`waitPending`) until it
+// completes; the next wait on the port waits for that one instead of starting another.
+struct PortRecord {
+  PortRecord* next;
+  HANDLE file;
+  HANDLE waitDone;  // the wait's OVERLAPPED event, manual reset
+  HANDLE readDone;  // the reads' OVERLAPPED event, manual reset (one reader at a time)
+  OVERLAPPED wait;
+  DWORD waitEvents;
+  int inUse;         // operations in progress, and the close while it runs
+  bool closed;       // no new operation; those in progress report failure
+  bool fileClosed;   // the system handle is closed: nobody touches `file` again
+  bool waitPending;  // the system still owns `wait` and `waitEvents`
+  bool waiting;      // a thread waits for `wait` right now
+};
+
+SRWLOCK g_portsLock = SRWLOCK_INIT;
+PortRecord* g_ports = nullptr;
+
+void FreeRecord(PortRecord* record) {
+  if (!record->fileClosed) ::CloseHandle(record->file);
+  ::CloseHandle(record->waitDone);
+  ::CloseHandle(record->readDone);
+  HeapFree(GetProcessHeap(), 0, record);
+}
+
+// The port's record with one more operation counted, or nullptr when `port` is not an open port of ours.
+PortRecord* UsePort(Handle port) {
+  HANDLE file = win32::Kernel(port);
+  AcquireSRWLockExclusive(&g_portsLock);
+  PortRecord* record = g_ports;
+  while (record != nullptr && record->file != file) record = record->next;
+  if (record != nullptr) ++record->inUse;
+  ReleaseSRWLockExclusive(&g_portsLock);
+  if (record == nullptr) SetLastError(ERROR_INVALID_HANDLE);
+  return record;
+}
+
+// After a close, the system handle is closed as soon as no operation but a wait is using it (closing
+// it ends a wait that cancelling did not, see CloseSerialPort). Caller holds g_portsLock; true when the
+// caller is to close it now.
+bool TakeFileToCloseLocked(PortRecord* record) {
+  if (!record->closed || record->fileClosed || record->inUse != (record->waiting ? 1 : 0)) return false;
+  record->fileClosed = true;
+  return true;
+}
+
+// Ends one operation; the last one after a close frees the record, unless the system still owns the
+// wait. Yields whether the port is still open, so that an operation that the close cut short fails.
+bool DoneWithPort(PortRecord* record) {
+  AcquireSRWLockExclusive(&g_portsLock);
+  const bool closed = record->closed;
+  --record->inUse;
+  const bool closeFile = TakeFileToCloseLocked(record);
+  const bool last = record->inUse == 0 && closed && !record->waitPending;
+  ReleaseSRWLockExclusive(&g_portsLock);
+  if (closeFile) ::CloseHandle(record->file);
+  if (last) FreeRecord(record);
+  if (closed) SetLastError(ERROR_INVALID_HANDLE);
+  return !closed;
+}
+
+// Waits for the pending wait's completion for up to `ms`; true when it has completed.
+bool AwaitWait(PortRecord* record, DWORD ms) {
+  const bool done = WaitForSingleObject(record->waitDone, ms) == WAIT_OBJECT_0;
+  if (done) {
+    AcquireSRWLockExclusive(&g_portsLock);
+    record->waitPending = false;
+    ReleaseSRWLockExclusive(&g_portsLock);
+  }
+  return done;
+}
+
 }  // namespace
 
 Handle OpenSerialPort(const Char* name) {
   wchar_t device[64];
   if (!win32::DesktopSerialPortName(name, device, sizeof device / sizeof device[0])) return kInvalidHandle;
-  HANDLE port = CreateFileW(device, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  return port == INVALID_HANDLE_VALUE ? kInvalidHandle : win32::FromKernel(port);
+  auto* record = static_cast<PortRecord*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(PortRecord)));
+  if (record == nullptr) return kInvalidHandle;
+  record->waitDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  record->readDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  record->file = record->waitDone == nullptr || record->readDone == nullptr
+                     ? INVALID_HANDLE_VALUE
+                     : CreateFileW(device, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_OVERLAPPED, nullptr);
+  if (record->file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (record->waitDone != nullptr) ::CloseHandle(record->waitDone);
+    if (record->readDone != nullptr) ::CloseHandle(record->readDone);
+    HeapFree(GetProcessHeap(), 0, record);
+    SetLastError(error);
+    return kInvalidHandle;
+  }
+  AcquireSRWLockExclusive(&g_portsLock);
+  record->next = g_ports;
+  g_ports = record;
+  ReleaseSRWLockExclusive(&g_portsLock);
+  return win32::FromKernel(record->file);
 }
 
 bool GetLineSettings(Handle port, LineSettings* settings) {
   if (settings == nullptr) return false;
+  PortRecord* record = UsePort(port);
+  if (record == nullptr) return false;
   DCB dcb{};
   dcb.DCBlength = sizeof dcb;
-  if (!GetCommState(win32::Kernel(port), &dcb)) return false;
-  FromDcb(dcb, settings);
-  return true;
+  const bool ok = GetCommState(record->file, &dcb) != FALSE;
+  if (DoneWithPort(record) && ok) {
+    FromDcb(dcb, settings);
+    return true;
+  }
+  return false;
 }
 
 bool SetLineSettings(Handle port, const LineSettings* settings) {
   if (settings == nullptr) return false;
+  PortRecord* record = UsePort(port);
+  if (record == nullptr) return false;
   DCB dcb;
   ToDcb(*settings, &dcb);
-  return SetCommState(win32::Kernel(port), &dcb) != FALSE;
+  const bool ok = SetCommState(record->file, &dcb) != FALSE;
+  return DoneWithPort(record) && ok;
 }
 
 bool GetCommTimeouts(Handle port, CommTimeouts* timeouts) {
   if (timeouts == nullptr) return false;
+  PortRecord* record = UsePort(port);
+  if (record == nullptr) return false;
   COMMTIMEOUTS system{};
-  if (!::GetCommTimeouts(win32::Kernel(port), &system)) return false;
+  const bool ok = ::GetCommTimeouts(record->file, &system) != FALSE;
+  if (!DoneWithPort(record) || !ok) return false;
   timeouts->readIntervalTimeout = system.ReadIntervalTimeout;
   timeouts->readTotalTimeoutMultiplier = system.ReadTotalTimeoutMultiplier;
   timeouts->readTotalTimeoutConstant = system.ReadTotalTimeoutConstant;
@@ -111,41 +225,162 @@ bool GetCommTimeouts(Handle port, CommTimeouts* timeouts) {
 
 bool SetCommTimeouts(Handle port, const CommTimeouts* timeouts) {
   if (timeouts == nullptr) return false;
+  PortRecord* record = UsePort(port);
+  if (record == nullptr) return false;
   COMMTIMEOUTS system;
   system.ReadIntervalTimeout = timeouts->readIntervalTimeout;
   system.ReadTotalTimeoutMultiplier = timeouts->readTotalTimeoutMultiplier;
   system.ReadTotalTimeoutConstant = timeouts->readTotalTimeoutConstant;
   system.WriteTotalTimeoutMultiplier = timeouts->writeTotalTimeoutMultiplier;
   system.WriteTotalTimeoutConstant = timeouts->writeTotalTimeoutConstant;
-  return ::SetCommTimeouts(win32::Kernel(port), &system) != FALSE;
+  const bool ok = ::SetCommTimeouts(record->file, &system) != FALSE;
+  return DoneWithPort(record) && ok;
 }
 
 bool SetCommEventMask(Handle port, std::uint32_t mask) {
-  return SetCommMask(win32::Kernel(port), mask) != FALSE;
+  PortRecord* record = UsePort(port);
+  if (record == nullptr) return false;
+  const bool ok = SetCommMask(record->file, mask) != FALSE;
+  return DoneWithPort(record) && ok;
 }
 
-// Closing the port from another thread ends the wait. Wine then reports a success with no event; the
-// handle no longer names a port at that point, which tells that case from a wake-up without an event on
-// an open port (also a success with no event, which the caller just waits again after).
+// A wait that the close cut short fails, whatever the system reported for it (a cancellation, or a
+// success with no event). A success with no event on an open port is a wake-up without an event (the
+// mask was changed meanwhile), which the caller just waits again after. The result is read from the
+// OVERLAPPED record, which the system has filled in by the time it sets the event, not from the handle,
+// which the close may have closed by then.
 bool WaitCommEvent(Handle port, std::uint32_t* events) {
-  HANDLE system = win32::Kernel(port);
-  DWORD happened = 0;
-  bool ok = ::WaitCommEvent(system, &happened, nullptr) != FALSE;
-  DWORD mask = 0;
-  if (ok && happened == 0 && !GetCommMask(system, &mask)) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    ok = false;
+  if (events != nullptr) *events = 0;
+  PortRecord* record = UsePort(port);
+  if (record == nullptr) return false;
+  AcquireSRWLockExclusive(&g_portsLock);
+  const bool busy = record->waiting;
+  const bool adopt = !busy && record->waitPending;  // left by a reader that was ended in it
+  record->waiting = !busy;
+  ReleaseSRWLockExclusive(&g_portsLock);
+  if (busy) {
+    DoneWithPort(record);
+    SetLastError(ERROR_BUSY);
+    return false;
   }
+  // Started under the lock, so that a close sees it either pending or never to be started.
+  bool ok = true;
+  bool pending = adopt;
+  DWORD happened = 0;
+  if (!adopt) {
+    AcquireSRWLockExclusive(&g_portsLock);
+    ok = !record->closed;
+    if (ok) {
+      std::memset(&record->wait, 0, sizeof record->wait);
+      record->wait.hEvent = record->waitDone;
+      record->waitEvents = 0;
+      if (::WaitCommEvent(record->file, &record->waitEvents, &record->wait)) {
+        happened = record->waitEvents;
+      } else if (GetLastError() == ERROR_IO_PENDING) {
+        record->waitPending = pending = true;
+      } else {
+        ok = false;
+      }
+    }
+    ReleaseSRWLockExclusive(&g_portsLock);
+  }
+  if (pending) {
+    const HANDLE end = win32::EndRequestEvent();
+    const HANDLE objects[2] = {record->waitDone, end};
+    const DWORD woken = WaitForMultipleObjects(end == nullptr ? 1 : 2, objects, FALSE, INFINITE);
+    if (woken == WAIT_OBJECT_0 + 1) {
+      // Ended while waiting: cancel the wait, give the system a moment to let go of it, and leave it to
+      // the port when it does not.
+      AcquireSRWLockExclusive(&g_portsLock);
+      if (!record->fileClosed) CancelIoEx(record->file, &record->wait);
+      ReleaseSRWLockExclusive(&g_portsLock);
+      AwaitWait(record, 100);
+      AcquireSRWLockExclusive(&g_portsLock);
+      record->waiting = false;
+      ReleaseSRWLockExclusive(&g_portsLock);
+      DoneWithPort(record);
+      win32::LeaveForEnd();
+    }
+    ok = woken == WAIT_OBJECT_0;
+    if (ok) {
+      AcquireSRWLockExclusive(&g_portsLock);
+      record->waitPending = false;
+      ReleaseSRWLockExclusive(&g_portsLock);
+      ok = record->wait.Internal == 0;  // STATUS_SUCCESS
+      happened = record->waitEvents;
+    }
+  }
+  AcquireSRWLockExclusive(&g_portsLock);
+  record->waiting = false;
+  ReleaseSRWLockExclusive(&g_portsLock);
+  ok = DoneWithPort(record) && ok;
   if (events != nullptr) *events = ok ? happened : 0;
   return ok;
 }
 
+// Reads only what the port has already received, as the time-outs that the system sets (read interval
+// MAXDWORD, both totals 0) ask the read to do. Wine keeps an overlapped read with those time-outs pending
+// until a byte arrives, against the documented contract; asking for no more than the queue holds makes the
+// read complete at once on both.
 bool ReadPort(Handle port, void* buffer, std::uint32_t size, std::uint32_t* bytesRead) {
+  if (bytesRead != nullptr) *bytesRead = 0;
+  if (buffer == nullptr && size != 0) return false;
+  PortRecord* record = UsePort(port);
+  if (record == nullptr) return false;
+  DWORD errors = 0;
+  COMSTAT status{};
+  bool ok = ClearCommError(record->file, &errors, &status) != FALSE;
+  const DWORD wanted = status.cbInQue < size ? status.cbInQue : size;
   DWORD got = 0;
-  const bool ok =
-      (buffer != nullptr || size == 0) && ReadFile(win32::Kernel(port), buffer, size, &got, nullptr);
-  if (bytesRead != nullptr) *bytesRead = ok ? got : 0;
+  if (ok && wanted > 0) {
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = record->readDone;
+    if (!ReadFile(record->file, buffer, wanted, nullptr, &overlapped)) {
+      // Not expected: the queue holds what is asked for.
+      ok = GetLastError() == ERROR_IO_PENDING && GetOverlappedResult(record->file, &overlapped, &got, TRUE);
+    } else {
+      ok = GetOverlappedResult(record->file, &overlapped, &got, FALSE) != FALSE;
+    }
+  }
+  ok = DoneWithPort(record) && ok;
+  if (bytesRead != nullptr && ok) *bytesRead = got;
   return ok;
 }
 
 }  // namespace plat
+
+namespace win32 {
+
+// Cancelling ends a pending wait on Windows; Wine does not cancel a serial wait, but ends it when the
+// handle is closed. So the close cancels, gives the wait a moment to end, then closes the handle once no
+// other operation is using it (which ends the wait on both), and takes the wait back when it has ended.
+// The record is freed by whoever is last.
+bool CloseSerialPort(HANDLE handle) {
+  AcquireSRWLockExclusive(&plat::g_portsLock);
+  plat::PortRecord** at = &plat::g_ports;
+  while (*at != nullptr && (*at)->file != handle) at = &(*at)->next;
+  plat::PortRecord* record = *at;
+  if (record != nullptr) {
+    *at = record->next;
+    record->closed = true;
+    ++record->inUse;  // the close's own use
+  }
+  const bool pending = record != nullptr && record->waitPending;
+  ReleaseSRWLockExclusive(&plat::g_portsLock);
+  if (record == nullptr) return false;
+  if (pending) {
+    CancelIoEx(record->file, nullptr);
+    plat::AwaitWait(record, 200);
+  }
+  AcquireSRWLockExclusive(&plat::g_portsLock);
+  --record->inUse;
+  const bool closeFile = plat::TakeFileToCloseLocked(record);
+  ++record->inUse;
+  ReleaseSRWLockExclusive(&plat::g_portsLock);
+  if (closeFile) ::CloseHandle(record->file);
+  if (pending) plat::AwaitWait(record, 1000);
+  plat::DoneWithPort(record);
+  return true;
+}
+
+}  // namespace win32

@@ -3,19 +3,50 @@
 #include "platform/platform.h"
 #include "platform/win32/serial_port_name.h"
 
+#include "platform/win32/emulation_store.h"
+
 namespace win32 {
 
 namespace {
 
-bool IsHandheldComName(const plat::Char* name, std::size_t* digits) {
-  auto upper = [](plat::Char c) { return (c >= u'a' && c <= u'z') ? static_cast<plat::Char>(c - 32) : c; };
-  if (upper(name[0]) != u'C' || upper(name[1]) != u'O' || upper(name[2]) != u'M') return false;
+// "COM" and one to three digits, then `end` (':' for the handheld's names, 0 for the desktop's).
+template <class C>
+bool IsComName(const C* name, C end, std::size_t* digits) {
+  auto upper = [](C c) { return (c >= 'a' && c <= 'z') ? static_cast<C>(c - 32) : c; };
+  if (upper(name[0]) != 'C' || upper(name[1]) != 'O' || upper(name[2]) != 'M') return false;
   std::size_t n = 0;
-  while (n < 4 && name[3 + n] >= u'0' && name[3 + n] <= u'9') ++n;
+  while (n < 4 && name[3 + n] >= '0' && name[3 + n] <= '9') ++n;
   if (n == 0 || n > 3) return false;
-  if (name[3 + n] != u':' || name[4 + n] != 0) return false;
+  if (name[3 + n] != end || (end != 0 && name[4 + n] != 0)) return false;
   *digits = n;
   return true;
+}
+
+bool IsHandheldComName(const plat::Char* name, std::size_t* digits) {
+  return IsComName<plat::Char>(name, u':', digits);
+}
+
+// The desktop port that stands in for the handheld's "COM1:": the emulation settings' SerialPort value,
+// "COM1" when there is none. False for a value that names no serial port.
+bool EmulatedPort(plat::Char* port, std::size_t* digits) {
+  wchar_t value[8] = {};
+  DWORD bytes = sizeof value - sizeof value[0];
+  const LSTATUS read = RegGetValueW(HKEY_LOCAL_MACHINE, kEmulationKey, kSerialPortValue, RRF_RT_REG_SZ,
+                                    nullptr, value, &bytes);
+  if (read == ERROR_FILE_NOT_FOUND) {
+    const plat::Char fallback[] = u"COM1";
+    for (std::size_t i = 0; i < 5; ++i) port[i] = fallback[i];
+    *digits = 1;
+    return true;
+  }
+  if (read != ERROR_SUCCESS || !IsComName<wchar_t>(value, 0, digits)) return false;
+  for (std::size_t i = 0; i <= 3 + *digits; ++i) port[i] = static_cast<plat::Char>(value[i]);
+  return true;
+}
+
+bool IsProductPort(const plat::Char* name) {
+  std::size_t digits = 0;
+  return IsHandheldComName(name, &digits) && digits == 1 && name[3] == u'1';
 }
 
 bool CopyInto(const plat::Char* from, std::size_t chars, wchar_t* out, std::size_t* used,
@@ -34,7 +65,15 @@ bool DesktopSerialPortName(const plat::Char* name, wchar_t* out, std::size_t out
   std::size_t used = 0;
   std::size_t digits = 0;
   bool fits;
-  if (IsHandheldComName(name, &digits)) {
+  plat::Char emulated[8];
+  if (IsProductPort(name)) {
+    if (!EmulatedPort(emulated, &digits)) {
+      out[0] = 0;
+      return false;
+    }
+    name = emulated;
+  }
+  if (IsHandheldComName(name, &digits) || name == emulated) {
     fits = CopyInto(u"\\\\.\\", 4, out, &used, outChars) && CopyInto(name, 3 + digits, out, &used, outChars);
   } else {
     std::size_t length = 0;

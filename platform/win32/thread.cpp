@@ -1,45 +1,206 @@
+// Threads: entries without arguments, exit codes, and the cooperative end of thread_end.h.
 #include "platform/win32/win32_system.h"
 
 #include "platform/platform.h"
+#include "platform/win32/thread_end.h"
 #include "platform/win32/win32_cast.h"
-
-namespace plat {
 
 namespace {
 
-// Thread entries take no argument; the system's takes one, which carries the entry itself.
-DWORD WINAPI RunThreadEntry(void* entry) {
-  return reinterpret_cast<ThreadEntry>(reinterpret_cast<std::uintptr_t>(entry))();
+// One record per thread that CreateThread started. It lives while either side still needs it: the
+// thread (until it ends) and the caller's handle (until plat::CloseHandle). The list and the counts are
+// guarded by g_threadsLock; the end event and the entry never change after the start.
+struct ThreadRecord {
+  ThreadRecord* next;
+  HANDLE thread;  // the caller's handle, nullptr once forgotten
+  HANDLE endEvent;
+  plat::ThreadEntry entry;
+  DWORD exitCode;
+  volatile LONG endRequested;  // also read by the thread itself without the lock
+  int owners;
+};
+
+SRWLOCK g_threadsLock = SRWLOCK_INIT;
+ThreadRecord* g_threads = nullptr;
+INIT_ONCE g_slotOnce = INIT_ONCE_STATIC_INIT;
+DWORD g_slot = TLS_OUT_OF_INDEXES;
+
+BOOL CALLBACK AllocateSlot(INIT_ONCE*, void*, void**) {
+  g_slot = TlsAlloc();
+  return g_slot != TLS_OUT_OF_INDEXES;
+}
+
+bool HaveSlot() {
+  return InitOnceExecuteOnce(&g_slotOnce, AllocateSlot, nullptr, nullptr) != FALSE;
+}
+
+ThreadRecord* CurrentRecord() {
+  return g_slot == TLS_OUT_OF_INDEXES ? nullptr : static_cast<ThreadRecord*>(TlsGetValue(g_slot));
+}
+
+// Drops one owner; the last one frees the record. Caller holds g_threadsLock exclusively.
+void DropOwnerLocked(ThreadRecord* record) {
+  if (--record->owners > 0) return;
+  ::CloseHandle(record->endEvent);
+  HeapFree(GetProcessHeap(), 0, record);
+}
+
+void Unlink(ThreadRecord* record) {
+  for (ThreadRecord** at = &g_threads; *at != nullptr; at = &(*at)->next) {
+    if (*at == record) {
+      *at = record->next;
+      return;
+    }
+  }
+}
+
+// The thread's own side, on every way out: returned, plat::ExitThread, ended on request.
+void ThreadLeaves() {
+  ThreadRecord* record = CurrentRecord();
+  if (record == nullptr) return;
+  TlsSetValue(g_slot, nullptr);
+  AcquireSRWLockExclusive(&g_threadsLock);
+  DropOwnerLocked(record);
+  ReleaseSRWLockExclusive(&g_threadsLock);
+}
+
+DWORD WINAPI RunThreadEntry(void* argument) {
+  auto* record = static_cast<ThreadRecord*>(argument);
+  TlsSetValue(g_slot, record);
+  const DWORD code = record->entry();
+  ThreadLeaves();
+  return code;
 }
 
 }  // namespace
 
-Handle CreateThread(ThreadEntry entry) {
-  if (entry == nullptr) return 0;
-  void* argument = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(entry));
-  HANDLE thread = ::CreateThread(nullptr, 0, RunThreadEntry, argument, 0, nullptr);
-  return thread == nullptr ? 0 : win32::FromKernel(thread);
+namespace win32 {
+
+HANDLE EndRequestEvent() {
+  ThreadRecord* record = CurrentRecord();
+  return record == nullptr ? nullptr : record->endEvent;
 }
 
-// A thread that has ended keeps the exit code it ended with. The system only sets another thread's end in
-// motion and returns; the callers go on as if it had ended (they lift the keys it left pressed), so the end
-// is waited for, a bounded while.
+void LeaveForEnd() {
+  ThreadRecord* record = CurrentRecord();
+  AcquireSRWLockShared(&g_threadsLock);
+  const DWORD code = record == nullptr ? 0 : record->exitCode;
+  ReleaseSRWLockShared(&g_threadsLock);
+  ThreadLeaves();
+  ::ExitThread(code);
+}
+
+DWORD WaitForObjectOrEnd(HANDLE object, DWORD ms) {
+  const HANDLE end = EndRequestEvent();
+  if (end == nullptr) {
+    if (object != nullptr) return WaitForSingleObject(object, ms);
+    ::Sleep(ms);
+    return WAIT_TIMEOUT;
+  }
+  // The end event comes first: when both are set, the end wins, and the object is left as it was (an
+  // auto-reset event keeps its signal for the next waiter).
+  const HANDLE objects[2] = {end, object};
+  const DWORD result = WaitForMultipleObjects(object == nullptr ? 1 : 2, objects, FALSE, ms);
+  if (result == WAIT_OBJECT_0) LeaveForEnd();
+  if (result == WAIT_OBJECT_0 + 1) return WAIT_OBJECT_0;
+  if (result == WAIT_ABANDONED_0 + 1) return WAIT_ABANDONED;
+  return result;
+}
+
+void ForgetThread(HANDLE handle) {
+  AcquireSRWLockExclusive(&g_threadsLock);
+  for (ThreadRecord* record = g_threads; record != nullptr; record = record->next) {
+    if (record->thread == handle) {
+      Unlink(record);
+      record->thread = nullptr;
+      DropOwnerLocked(record);
+      break;
+    }
+  }
+  ReleaseSRWLockExclusive(&g_threadsLock);
+}
+
+}  // namespace win32
+
+namespace plat {
+
+Handle CreateThread(ThreadEntry entry) {
+  if (entry == nullptr || !HaveSlot()) return 0;
+  auto* record =
+      static_cast<ThreadRecord*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(ThreadRecord)));
+  if (record == nullptr) return 0;
+  record->endEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  record->entry = entry;
+  record->owners = 2;
+  // Started suspended, so that the record is listed before anyone can ask for the thread's end.
+  HANDLE thread = record->endEvent == nullptr
+                      ? nullptr
+                      : ::CreateThread(nullptr, 0, RunThreadEntry, record, CREATE_SUSPENDED, nullptr);
+  if (thread == nullptr) {
+    if (record->endEvent != nullptr) ::CloseHandle(record->endEvent);
+    HeapFree(GetProcessHeap(), 0, record);
+    return 0;
+  }
+  record->thread = thread;
+  AcquireSRWLockExclusive(&g_threadsLock);
+  record->next = g_threads;
+  g_threads = record;
+  ReleaseSRWLockExclusive(&g_threadsLock);
+  ResumeThread(thread);
+  return win32::FromKernel(thread);
+}
+
+// The end is asked for and then waited for, a bounded while: the callers go on as if the thread had ended
+// (they lift the keys it left pressed). A thread that has ended keeps the exit code it ended with; only a
+// thread that this backend started can be ended, and false tells that the thread has not ended.
 bool TerminateThread(Handle thread, std::uint32_t exitCode) {
-  constexpr DWORD kEndWaitMs = 1000;
-  HANDLE system = win32::Kernel(thread);
+  constexpr DWORD kEndWaitMs = 2000;
   if (thread == 0 || thread == kInvalidHandle) return false;
+  HANDLE system = win32::Kernel(thread);
   if (WaitForSingleObject(system, 0) == WAIT_OBJECT_0) return true;
-  if (::TerminateThread(system, exitCode) == FALSE) return false;
-  WaitForSingleObject(system, kEndWaitMs);
-  return true;
+  bool known = false;
+  AcquireSRWLockExclusive(&g_threadsLock);
+  for (ThreadRecord* record = g_threads; record != nullptr; record = record->next) {
+    if (record->thread != system) continue;
+    known = true;
+    if (record->endRequested == 0) {
+      InterlockedExchange(&record->endRequested, 1);
+      record->exitCode = exitCode;
+      ::SetEvent(record->endEvent);
+    }
+    break;
+  }
+  ReleaseSRWLockExclusive(&g_threadsLock);
+  if (!known) return false;
+  if (GetThreadId(system) == GetCurrentThreadId()) win32::LeaveForEnd();
+  return WaitForSingleObject(system, kEndWaitMs) == WAIT_OBJECT_0;
 }
 
 void ExitThread(std::uint32_t exitCode) {
+  ThreadLeaves();
   ::ExitThread(exitCode);
 }
 
+// A long sleep waits on the end event, so that an end ends it at once. A short one (the output thread's
+// poll and wait slices, a few ms each) is a plain sleep with the end taken before and after it: Wine times
+// a wait on an object in its server, which makes a 3 ms wait last about 6 ms and would stretch the
+// typematic delay and interval to twice their length, while a plain sleep keeps its time. Such a sleep
+// delays an end by at most its own length.
+// The request is read from the thread's own record, not from its event: no call into the system per poll.
 void Sleep(std::uint32_t ms) {
+  constexpr std::uint32_t kShortSleepMs = 20;
+  ThreadRecord* record = CurrentRecord();
+  if (record == nullptr) {
+    ::Sleep(ms);
+    return;
+  }
+  if (ms > kShortSleepMs) {
+    win32::WaitForObjectOrEnd(nullptr, ms);
+    return;
+  }
+  if (record->endRequested != 0) win32::LeaveForEnd();
   ::Sleep(ms);
+  if (record->endRequested != 0) win32::LeaveForEnd();
 }
 
 std::uint32_t GetTickCount() {

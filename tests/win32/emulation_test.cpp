@@ -8,6 +8,7 @@
 #include <cwchar>
 
 #include "platform/win32/emulation_store.h"
+#include "platform/win32/serial_port_name.h"
 #include "tests/win32/check.h"
 #include "tests/win32/tests.h"
 
@@ -28,8 +29,20 @@ bool Registered(const wchar_t* program, const wchar_t* event) {
   return type == REG_SZ && std::wcscmp(path, program) == 0;
 }
 
+// The user's Run value of the program: its data, or empty when there is none.
+void RunValue(const wchar_t* program, wchar_t (&data)[MAX_PATH]) {
+  DWORD bytes = sizeof data;
+  data[0] = 0;
+  if (RegGetValueW(HKEY_CURRENT_USER, win32::kRunKey, program, RRF_RT_REG_SZ, nullptr, data, &bytes) !=
+      ERROR_SUCCESS) {
+    data[0] = 0;
+  }
+}
+
 void StartAtEventRegistrations() {
   RegDeleteTreeW(HKEY_LOCAL_MACHINE, win32::kAppAtEventKey);
+  RegDeleteKeyValueW(HKEY_CURRENT_USER, win32::kRunKey, L"\\Windows\\Tolvek.exe");
+  RegDeleteKeyValueW(HKEY_CURRENT_USER, win32::kRunKey, L"\\Windows\\Other.exe");
   // Withdrawing with no registration at all has nothing left to do.
   CHECK(plat::RunAppAtEvent(u"\\Windows\\Tolvek.exe", plat::NOTIFY_EVENT_NONE));
 
@@ -37,20 +50,37 @@ void StartAtEventRegistrations() {
   CHECK(plat::RunAppAtEvent(u"\\Windows\\Tolvek.exe", plat::NOTIFY_EVENT_WAKEUP));  // once is enough
   CHECK(plat::RunAppAtEvent(u"\\Windows\\Tolvek.exe", 5));
   CHECK(plat::RunAppAtEvent(u"\\Windows\\Other.exe", plat::NOTIFY_EVENT_WAKEUP));
-  CHECK(Registered(L"\\Windows\\Tolvek.exe", L"11"));
+  // The wake-up is the log-on on the desktop: the program is started from the user's Run key, by the
+  // quoted path of the file on the system drive.
+  wchar_t windows[MAX_PATH];
+  GetWindowsDirectoryW(windows, MAX_PATH);
+  wchar_t expected[MAX_PATH] = L"\"";
+  wcsncat(expected, windows, 3);  // "C:\"
+  wcscat(expected, L"Windows\\Tolvek.exe\"");
+  wchar_t data[MAX_PATH];
+  RunValue(L"\\Windows\\Tolvek.exe", data);
+  if (std::wcscmp(data, expected) != 0)
+    std::printf("  Run value \"%ls\", expected \"%ls\"\n", data, expected);
+  CHECK(std::wcscmp(data, expected) == 0);
+  RunValue(L"\\Windows\\Other.exe", data);
+  CHECK(data[0] != 0);
+  CHECK(Registered(L"\\Windows\\Tolvek.exe", L"11"));  // and kept with the others
   CHECK(Registered(L"\\Windows\\Tolvek.exe", L"5"));
-  CHECK(Registered(L"\\Windows\\Other.exe", L"11"));
   CHECK(!Registered(L"\\Windows\\Other.exe", L"5"));
 
   // Withdrawing takes every event of that program and leaves the others' registrations.
   CHECK(plat::RunAppAtEvent(u"\\Windows\\Tolvek.exe", plat::NOTIFY_EVENT_NONE));
+  RunValue(L"\\Windows\\Tolvek.exe", data);
+  CHECK(data[0] == 0);
   CHECK(!Registered(L"\\Windows\\Tolvek.exe", L"11"));
   CHECK(!Registered(L"\\Windows\\Tolvek.exe", L"5"));
-  CHECK(Registered(L"\\Windows\\Other.exe", L"11"));
+  RunValue(L"\\Windows\\Other.exe", data);
+  CHECK(data[0] != 0);
   CHECK(plat::RunAppAtEvent(u"\\Windows\\Tolvek.exe", plat::NOTIFY_EVENT_NONE));
   // Paths are names in the registry, where case does not count, as on the handheld.
   CHECK(plat::RunAppAtEvent(u"\\WINDOWS\\other.EXE", plat::NOTIFY_EVENT_NONE));
-  CHECK(!Registered(L"\\Windows\\Other.exe", L"11"));
+  RunValue(L"\\Windows\\Other.exe", data);
+  CHECK(data[0] == 0);
 
   CHECK(!plat::RunAppAtEvent(nullptr, plat::NOTIFY_EVENT_WAKEUP));
   CHECK(!plat::RunAppAtEvent(u"", plat::NOTIFY_EVENT_WAKEUP));
@@ -101,7 +131,52 @@ void OemText() {
 
 }  // namespace
 
+// "COM1:" is the desktop port that the emulation settings name; the other handheld names stay as they are.
+void KeyboardPortFromTheSettings() {
+  struct PortCase {
+    DWORD type;
+    const wchar_t* value;  // nullptr: no value
+    const wchar_t* com1;   // what "COM1:" becomes; nullptr: refused
+  };
+  const PortCase cases[] = {
+      {REG_SZ, nullptr, L"\\\\.\\COM1"},    {REG_SZ, L"COM7", L"\\\\.\\COM7"},
+      {REG_SZ, L"com12", L"\\\\.\\com12"},  {REG_SZ, L"COM255", L"\\\\.\\COM255"},
+      {REG_SZ, L"COM1234", nullptr},        {REG_SZ, L"COM", nullptr},
+      {REG_SZ, L"LPT1", nullptr},           {REG_SZ, L"COM3:", nullptr},
+      {REG_SZ, L"C:\\Windows\\x", nullptr}, {REG_DWORD, L"", nullptr},
+  };
+  for (const PortCase& c : cases) {
+    RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, win32::kEmulationKey, win32::kSerialPortValue);
+    if (c.value != nullptr) {
+      HKEY key;
+      RegCreateKeyExW(HKEY_LOCAL_MACHINE, win32::kEmulationKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                      nullptr);
+      const DWORD number = 7;
+      if (c.type == REG_SZ) {
+        RegSetValueExW(key, win32::kSerialPortValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(c.value),
+                       static_cast<DWORD>((std::wcslen(c.value) + 1) * sizeof(wchar_t)));
+      } else {
+        RegSetValueExW(key, win32::kSerialPortValue, 0, c.type, reinterpret_cast<const BYTE*>(&number),
+                       sizeof number);
+      }
+      RegCloseKey(key);
+    }
+    wchar_t out[64] = L"junk";
+    const bool made = win32::DesktopSerialPortName(u"COM1:", out, 64);
+    CHECK(made == (c.com1 != nullptr));
+    if (made && (c.com1 == nullptr || std::wcscmp(out, c.com1) != 0)) {
+      std::printf("  %ls: \"COM1:\" became \"%ls\"\n", c.value == nullptr ? L"(none)" : c.value, out);
+      CHECK(!"COM1: is the port of the settings");
+    }
+    if (!made) CHECK(out[0] == 0);
+    // Another handheld port keeps its own number.
+    CHECK(win32::DesktopSerialPortName(u"COM3:", out, 64) && std::wcscmp(out, L"\\\\.\\COM3") == 0);
+  }
+  RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, win32::kEmulationKey, win32::kSerialPortValue);
+}
+
 void RunEmulationTests() {
   check::Group("start-at-event registrations are written per event and withdrawn", StartAtEventRegistrations);
   check::Group("the OEM text comes from its value, and a missing value fails", OemText);
+  check::Group("COM1: is the desktop port of the emulation settings", KeyboardPortFromTheSettings);
 }

@@ -105,13 +105,42 @@ std::uint32_t WaitOnPort() {
   return 0;
 }
 
-// The handover closes the port while the reader thread waits on it: the wait must end.
-void CloseWakesTheWaiter() {
+// Runs `operation` and tells whether it came back at once, not held behind the wait in the other thread.
+template <class Operation>
+bool ReturnsAtOnce(Operation operation) {
+  const DWORD before = GetTickCount();
+  const bool ok = operation();
+  return ok && GetTickCount() - before < 500;
+}
+
+// The reconfigure message, the settings program's start and the handover act on the port while the
+// reader waits on it: the RTS pulse, the line settings and the close each return at once, the wait stays
+// pending through the first two, and the close ends it with failure.
+void OtherCallsWhileAWaitIsPending() {
   if (g_port == plat::kInvalidHandle) return;
+  g_waitEnded = 0;
+  CHECK(plat::SetCommEventMask(g_port, plat::COMM_EV_RXCHAR));
   const plat::Handle reader = plat::CreateThread(WaitOnPort);
   plat::Sleep(300);
   CHECK(g_waitEnded == 0);  // nothing arrives: it waits
-  CHECK(plat::CloseHandle(g_port));
+
+  plat::LineSettings settings{};
+  settings.length = sizeof settings;
+  CHECK(ReturnsAtOnce([&] { return plat::GetLineSettings(g_port, &settings); }));
+  settings.flags &= ~plat::LINE_RTS_CONTROL_MASK;
+  CHECK(ReturnsAtOnce([&] { return plat::SetLineSettings(g_port, &settings); }));
+  settings.flags |= 0x1000u;
+  CHECK(ReturnsAtOnce([&] { return plat::SetLineSettings(g_port, &settings); }));
+  plat::CommTimeouts timeouts{0xFFFFFFFFu, 0, 0, 10, 1000};
+  CHECK(ReturnsAtOnce([&] { return plat::SetCommTimeouts(g_port, &timeouts); }));
+  unsigned char byte = 0;
+  std::uint32_t got = 99;
+  CHECK(ReturnsAtOnce([&] { return plat::ReadPort(g_port, &byte, 1, &got); }));
+  CHECK_EQ(got, 0u);
+  plat::Sleep(100);
+  CHECK(g_waitEnded == 0);  // none of them ended the wait
+
+  CHECK(ReturnsAtOnce([&] { return plat::CloseHandle(g_port); }));
   const bool ended = WaitForSingleObject(reinterpret_cast<HANDLE>(reader), 3000) == WAIT_OBJECT_0;
   CHECK(ended);
   if (g_waitResult != 0) std::printf("serial: the wait succeeded with events %#lx\n", g_waitEvents);
@@ -119,9 +148,40 @@ void CloseWakesTheWaiter() {
   if (!ended) plat::TerminateThread(reader, 1);
   plat::CloseHandle(reader);
 
+  // Every call through the closed port fails, without touching whatever the system may have given its
+  // handle to since.
+  std::uint32_t events = 0;
+  CHECK(!plat::WaitCommEvent(g_port, &events));
+  CHECK(!plat::ReadPort(g_port, &byte, 1, &got));
+  CHECK(!plat::SetLineSettings(g_port, &settings));
+
   // The port is free again for the next owner, under its device name too.
   g_port = plat::OpenSerialPort(u"\\\\.\\COM1");
   CHECK(g_port != plat::kInvalidHandle);
+}
+
+// The shutdown ends the reader while it waits on the port: the wait is given up at once, the thread ends
+// with the exit code asked for, and the port stays open and usable for the one who holds it.
+void EndingTheWaiterLeavesThePort() {
+  if (g_port == plat::kInvalidHandle) return;
+  g_waitEnded = 0;
+  CHECK(plat::SetCommEventMask(g_port, plat::COMM_EV_RXCHAR));
+  const plat::Handle reader = plat::CreateThread(WaitOnPort);
+  plat::Sleep(300);
+  CHECK(g_waitEnded == 0);
+  const DWORD before = GetTickCount();
+  CHECK(plat::TerminateThread(reader, 2));
+  CHECK(GetTickCount() - before < 1000);
+  DWORD code = 0;
+  GetExitCodeThread(reinterpret_cast<HANDLE>(reader), &code);
+  CHECK_EQ(code, 2u);
+  CHECK(g_waitEnded == 0);  // it left inside the wait
+  plat::CloseHandle(reader);
+
+  plat::LineSettings settings{};
+  settings.length = sizeof settings;
+  CHECK(plat::GetLineSettings(g_port, &settings));
+  CHECK(plat::SetLineSettings(g_port, &settings));
   CHECK(plat::CloseHandle(g_port));
   g_port = plat::kInvalidHandle;
 }
@@ -131,5 +191,7 @@ void CloseWakesTheWaiter() {
 void RunSerialTests() {
   check::Group("COM1: opens and takes the driver's line settings and time-outs", OpenAndConfigure);
   check::Group("a wait on the port ends when bytes arrive; reads return at once", WaitAndRead);
-  check::Group("closing the port ends a wait on it", CloseWakesTheWaiter);
+  check::Group("the line settings and the close go through while a wait is pending; the close ends it",
+               OtherCallsWhileAWaitIsPending);
+  check::Group("ending the waiting reader leaves the port open", EndingTheWaiterLeavesThePort);
 }

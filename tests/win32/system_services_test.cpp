@@ -62,6 +62,55 @@ void LibrariesAndExports() {
   CHECK(plat::GetLibraryExport(0, "OndoSetJoyStickLock") == nullptr);
 }
 
+// The maker's library is looked for in the system folder and the program's folder only: a library of that
+// name in the current directory or on PATH is not loaded (where a bare-name load would take it).
+void LibrariesOnlyFromSystemAndProgramFolders() {
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  wchar_t folder[MAX_PATH];
+  wcscpy(folder, self);
+  *wcsrchr(folder, L'\\') = 0;
+  wchar_t elsewhere[MAX_PATH];
+  wcscpy(elsewhere, folder);
+  wcscat(elsewhere, L"\\elsewhere");
+  wchar_t outside[MAX_PATH];
+  wcscpy(outside, elsewhere);
+  wcscat(outside, L"\\NimbraTestLib.dll");
+  CHECK(GetFileAttributesW(outside) != INVALID_FILE_ATTRIBUTES);
+
+  wchar_t oldDirectory[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, oldDirectory);
+  static wchar_t oldPath[32768];
+  GetEnvironmentVariableW(L"PATH", oldPath, 32768);
+  static wchar_t path[32768];
+  wcscpy(path, elsewhere);
+  wcscat(path, L";");
+  wcscat(path, oldPath);
+  SetEnvironmentVariableW(L"PATH", path);
+  SetCurrentDirectoryW(elsewhere);
+
+  HMODULE unsafe = LoadLibraryW(L"NimbraTestLib.dll");
+  CHECK(unsafe != nullptr);  // the search that the backend must not use finds it
+  if (unsafe != nullptr) FreeLibrary(unsafe);
+  CHECK_EQ(plat::LoadLibrary(u"NimbraTestLib.dll"), 0);
+
+  // In the program's own folder it is found.
+  wchar_t beside[MAX_PATH];
+  wcscpy(beside, folder);
+  wcscat(beside, L"\\NimbraTestLib.dll");
+  CHECK(CopyFileW(outside, beside, FALSE));
+  const plat::Handle library = plat::LoadLibrary(u"NimbraTestLib.dll");
+  CHECK(library != 0);
+  const plat::LibraryProc answer = plat::GetLibraryExport(library, "NimbraTestExport");
+  CHECK(answer != nullptr);
+  if (answer != nullptr) CHECK_EQ(static_cast<int>(answer()), 42);
+  CHECK(plat::FreeLibrary(library));
+  DeleteFileW(beside);
+
+  SetCurrentDirectoryW(oldDirectory);
+  SetEnvironmentVariableW(L"PATH", oldPath);
+}
+
 void StartingProgramsAndDeletingFiles() {
   // A missing program fails quietly: no error box, no wait.
   const DWORD before = GetTickCount();
@@ -143,6 +192,8 @@ void FeedbackDoesNotBlock() {
 void RunSystemServiceTests() {
   check::Group("serial port names become desktop device paths", SerialPortNames);
   check::Group("libraries load, exports are found, a missing one is none", LibrariesAndExports);
+  check::Group("libraries only from the system and program folders",
+               LibrariesOnlyFromSystemAndProgramFolders);
   check::Group("starting programs and deleting files", StartingProgramsAndDeletingFiles);
   check::Group("rooted handheld paths name files on the system drive", RootedPathsLandOnTheSystemDrive);
   check::Group("string resources of the program", StringResources);

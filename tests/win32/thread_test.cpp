@@ -4,6 +4,7 @@
 
 #include "platform/platform.h"
 
+#include <cstdio>
 #include <initializer_list>
 
 #include "tests/win32/check.h"
@@ -36,12 +37,38 @@ std::uint32_t ExitWithNine() {
   plat::ExitThread(9);
 }
 std::uint32_t SleepForever() {
+  InterlockedIncrement(&g_waiting);
   for (;;) plat::Sleep(1000);
 }
 std::uint32_t WaitForEvent() {
   InterlockedIncrement(&g_waiting);
   WaitForSingleObject(reinterpret_cast<HANDLE>(g_event), INFINITE);
   InterlockedIncrement(&g_woken);
+  return 0;
+}
+
+std::uint32_t WaitForTheLock() {
+  InterlockedIncrement(&g_waiting);
+  plat::EnterLock(&g_lock);
+  InterlockedIncrement(&g_woken);  // must never get here: the ender holds the lock until it has ended
+  plat::LeaveLock(&g_lock);
+  return 0;
+}
+std::uint32_t YieldForever() {
+  InterlockedIncrement(&g_waiting);
+  for (;;) plat::Sleep(0);
+}
+// Blocked in a call that is not the platform layer's, then back in one of its calls.
+std::uint32_t WaitOutsideThenSleep() {
+  InterlockedIncrement(&g_waiting);
+  WaitForSingleObject(reinterpret_cast<HANDLE>(g_event), INFINITE);
+  InterlockedIncrement(&g_woken);
+  plat::Sleep(10000);
+  InterlockedIncrement(&g_woken);  // must never get here: the end was asked for before the sleep
+  return 0;
+}
+DWORD WINAPI NotStartedByThePlatform(void*) {
+  plat::Sleep(INFINITE);
   return 0;
 }
 
@@ -94,6 +121,71 @@ void ExitCodesAndEndingFromOutside() {
   CHECK(!plat::CloseHandle(plat::kInvalidHandle));
 }
 
+void WaitUntilStarted() {
+  while (g_waiting == 0) ::Sleep(1);
+  ::Sleep(100);  // in its wait by now
+}
+
+// Nothing is ended at an arbitrary point: an end request makes the worker leave at its next blocking
+// platform call, which returns at once for it, with the requested exit code; the ender holds the lock all
+// along, as the product's enders do, and the waiter leaves without taking it.
+void EndsAtTheNextPlatformCall() {
+  plat::InitLock(&g_lock);
+  struct Case {
+    const char* what;
+    plat::ThreadEntry entry;
+  };
+  for (const Case& c : {Case{"sleeping", SleepForever}, Case{"waiting for the lock", WaitForTheLock},
+                        Case{"yielding", YieldForever}}) {
+    std::printf("  %s\n", c.what);
+    g_waiting = 0;
+    g_woken = 0;
+    plat::EnterLock(&g_lock);
+    const plat::Handle worker = plat::CreateThread(c.entry);
+    WaitUntilStarted();
+    const DWORD before = GetTickCount();
+    CHECK(plat::TerminateThread(worker, 3));
+    CHECK(GetTickCount() - before < 1000);
+    CHECK(Ends(worker, 0));
+    CHECK_EQ(ExitCode(worker), 3u);
+    CHECK_EQ(g_woken, 0);
+    plat::LeaveLock(&g_lock);
+    CHECK(plat::CloseHandle(worker));
+  }
+  // The lock is free for the next one: the waiter that was ended did not keep it.
+  const plat::Handle a = plat::CreateThread(CountUnderLock);
+  CHECK(Ends(a, 10000));
+  plat::CloseHandle(a);
+  plat::DeleteLock(&g_lock);
+}
+
+// A worker inside someone else's call is not cut short: the end waits a bounded while and says that the
+// thread has not ended; the worker leaves at its next platform call, with the exit code asked for.
+void EndWaitsForAWorkerOutside() {
+  g_event = plat::CreateNamedEvent(u"NimbraTestOutsideEvent", true, false);
+  g_waiting = 0;
+  g_woken = 0;
+  const plat::Handle worker = plat::CreateThread(WaitOutsideThenSleep);
+  WaitUntilStarted();
+  CHECK(!plat::TerminateThread(worker, 4));
+  CHECK(!Ends(worker, 0));
+  CHECK(plat::SetEvent(g_event));
+  CHECK(Ends(worker, 2000));
+  CHECK_EQ(g_woken, 1);
+  CHECK_EQ(ExitCode(worker), 4u);
+  // A second request after the end changes nothing.
+  CHECK(plat::TerminateThread(worker, 5));
+  CHECK_EQ(ExitCode(worker), 4u);
+  plat::CloseHandle(worker);
+  plat::CloseHandle(g_event);
+
+  // A thread that the platform layer did not start is not ended through it.
+  HANDLE foreign = ::CreateThread(nullptr, 0, NotStartedByThePlatform, nullptr, 0, nullptr);
+  CHECK(!plat::TerminateThread(reinterpret_cast<plat::Handle>(foreign), 6));
+  CHECK(WaitForSingleObject(foreign, 0) == WAIT_TIMEOUT);
+  ::CloseHandle(foreign);  // left asleep until the test program ends
+}
+
 bool Signalled(plat::Handle event) {
   return WaitForSingleObject(reinterpret_cast<HANDLE>(event), 0) == WAIT_OBJECT_0;
 }
@@ -133,5 +225,7 @@ void NamedEvents() {
 void RunThreadTests() {
   check::Group("two threads count exactly under the lock", LockUnderContention);
   check::Group("exit codes, and ending a thread from outside", ExitCodesAndEndingFromOutside);
+  check::Group("an end request ends a worker at its next platform call", EndsAtTheNextPlatformCall);
+  check::Group("a worker outside the platform layer ends at its next call", EndWaitsForAWorkerOutside);
   check::Group("named events: one event per name, set and pulse", NamedEvents);
 }

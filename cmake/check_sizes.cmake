@@ -1,0 +1,20 @@
+# Prints the sizes of the three product binaries and fails when one is over its budget: the handheld has
+# little memory. Run by the cross build after linking them:
+#   cmake -DTOLVEK=... -DNIMBRAKB=... -DKELLIN=... -P cmake/check_sizes.cmake
+set(over "")
+foreach(row "TOLVEK Tolvek.exe 49152" "NIMBRAKB NimbraKB.exe 131072" "KELLIN Kellin.dll 16384")
+  separate_arguments(fields UNIX_COMMAND "${row}")
+  list(GET fields 0 var)
+  list(GET fields 1 name)
+  list(GET fields 2 budget)
+  file(SIZE "${${var}}" size)
+  math(EXPR kib "${size} / 1024")
+  math(EXPR budget_kib "${budget} / 1024")
+  message(STATUS "size: ${name} ${size} bytes (${kib} KiB), budget ${budget_kib} KiB")
+  if(size GREATER budget)
+    string(APPEND over " ${name}")
+  endif()
+endforeach()
+if(over)
+  message(FATAL_ERROR "over the size budget:${over}")
+endif()

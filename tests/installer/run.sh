@@ -1,0 +1,183 @@
+#!/usr/bin/env bash
+# The installer's round trip under Wine, in one fresh prefix:
+#
+#   install     NimbraSetup.exe /S /PORT=COM5 installs the three programs, registers the uninstaller and the
+#               start at log-on, and starts the driver, which opens COM5 (not COM1) and types
+#   again       a second installation over the first ends the running driver, installs and starts it anew
+#   uninstall   Uninstall.exe /S ends the driver and the settings program, removes every file, and leaves no
+#               registration behind (log-on start, uninstaller entry, port setting, start-at-event store)
+#
+#   tests/installer/run.sh [MINGW_BUILD_DIR] [NATIVE_BUILD_DIR]     (default build/mingw build/native)
+#
+# COM5 is the pseudo-terminal of the keyboard; COM1 names a device that does not exist, so that only the port
+# chosen in the installer can type. Needs root (private mount namespace), Wine, Xvfb, socat, and the
+# installer built by the cross build (makensis). One ok/FAIL line per check; exit code 0 when all passed.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+repo="$(cd "$here/../.." && pwd)"
+source "$repo/tests/e2e/lib.sh"
+
+mingw_build="$(realpath -m "${1:-$repo/build/mingw}")"
+native_build="$(realpath -m "${2:-$repo/build/native}")"
+
+if [[ "${E2E_IN_NAMESPACE:-}" != 1 ]]; then
+  export NIMBRA_MODEM_SHIM="${NIMBRA_MODEM_SHIM:-$native_build/tools/modem_shim/modem_shim.so}"
+  export NIMBRA_KBEMU="${NIMBRA_KBEMU:-$native_build/tools/kbemu/kbemu}"
+  export NIMBRA_SETUP="${NIMBRA_SETUP:-$mingw_build/installer/NimbraSetup.exe}"
+  probes="$(e2e_probe_dir "$mingw_build" nimbra_text_target.exe)"
+  export NIMBRA_TEXT_TARGET="${NIMBRA_TEXT_TARGET:-$probes/nimbra_text_target.exe}"
+  for f in "$NIMBRA_MODEM_SHIM" "$NIMBRA_KBEMU" "$NIMBRA_SETUP" "$NIMBRA_TEXT_TARGET"; do
+    [[ -f "$f" ]] || e2e_die "missing $f (build the native and mingw presets first; the installer needs nsis)"
+  done
+fi
+e2e_enter_namespace "$0" "$@"
+
+# Normal priority: the chain must work as a user runs it.
+unset E2E_NICE
+kbemu() { "$NIMBRA_KBEMU" "$@"; }
+typist=(--press 180 --jitter 10)
+started=$(e2e_now_us)
+info() { printf '     %s\n' "$*"; }
+elapsed_ms() { echo $(( ($(e2e_now_us) - $1) / 1000 )); }
+
+e2e_setup
+e2e_map_port "$E2E_DIR/no-such-device" COM1
+e2e_map_port "$E2E_PTY_COM" COM5
+info "setup (Xvfb, prefix, pty pair, COM5) took $(elapsed_ms "$started") ms"
+
+drive_c="$E2E_DIR/prefix/drive_c"
+program_dir="$drive_c/Program Files/Arvo Nimbra Keyboard"
+installed_files=("$drive_c/windows/Tolvek.exe" "$program_dir/NimbraKB.exe" "$program_dir/Kellin.dll"
+  "$program_dir/Uninstall.exe" "$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Arvo Nimbra Keyboard.lnk")
+cp "$NIMBRA_SETUP" "$drive_c/NimbraSetup.exe"
+
+reg_has() {  # reg_has KEY [VALUE]: whether the prefix's registry holds the key (or the value)
+  if [[ $# == 2 ]]; then
+    e2e_in_prefix 30 wine reg query "$1" /v "$2" >/dev/null 2>&1
+  else
+    e2e_in_prefix 30 wine reg query "$1" >/dev/null 2>&1
+  fi
+}
+run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\ArvoNimbraKeyboard'
+emulation_key='HKLM\Software\Nimbra\Emulation'
+
+# Our prefix's process of a Windows program, by its file name.
+program_pids() {
+  local pid argv0
+  for pid in $(pgrep -f "$1" || true); do
+    grep -qz "^WINEPREFIX=$E2E_DIR/prefix\$" "/proc/$pid/environ" 2>/dev/null || continue
+    argv0=$(tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | head -n1)
+    [[ "${argv0,,}" == *"${1,,}" ]] && printf '%s\n' "$pid"
+  done
+  return 0
+}
+wait_program() {  # wait_program NAME SECONDS: prints the pid once the program runs
+  local deadline=$(( $(e2e_now_us) + $2 * 1000000 )) pid
+  while (( $(e2e_now_us) < deadline )); do
+    pid=$(program_pids "$1" | head -n1)
+    [[ -n "$pid" ]] && { printf '%s' "$pid"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+e2e_wine_bg target 400 "$NIMBRA_TEXT_TARGET" --title "Nimbra target"
+e2e_wait_for target '^ready' 40 || e2e_die "the target window did not start (see $E2E_DIR/target.err)"
+types_ok() {
+  e2e_request target front front >/dev/null || true
+  e2e_request target clear cleared >/dev/null
+  kbemu "${typist[@]}" --text "ok" "$E2E_PTY_KBD"
+  local text deadline=$(( $(e2e_now_us) + 5000000 ))
+  while :; do
+    text=$(e2e_request target text text) || text=none
+    [[ "$text" == 'text "ok"' ]] && return 0
+    (( $(e2e_now_us) < deadline )) || break
+    sleep 0.2
+  done
+  info "the window holds: $text"
+  return 1
+}
+
+# --- install ----------------------------------------------------------------------------------------------
+install() {
+  local t0 status=0
+  t0=$(e2e_now_us)
+  (cd "$drive_c" && e2e_wine 120 'C:\NimbraSetup.exe' /S /PORT=COM5 >"$E2E_DIR/setup-$1.out" 2>&1) || status=$?
+  info "NimbraSetup.exe /S /PORT=COM5 ($1): exit code $status after $(elapsed_ms "$t0") ms"
+  (( status == 0 ))
+}
+check "the silent installation succeeds" install first
+all_installed() {
+  local f ok=0
+  for f in "${installed_files[@]}"; do [[ -f "$f" ]] || { info "missing: $f"; ok=1; }; done
+  return $ok
+}
+check "the three programs, the uninstaller and the shortcut are installed" all_installed
+registered() {
+  reg_has "$run_key" '\Windows\Tolvek.exe' && reg_has "$uninstall_key" &&
+    [[ "$(e2e_in_prefix 30 wine reg query "$emulation_key" /v SerialPort 2>/dev/null | tr -d '\r')" == *COM5* ]]
+}
+check "the log-on start, the uninstaller's entry and the port COM5 are registered" registered
+driver_pid=$(wait_program Tolvek.exe 20) || driver_pid=""
+driver_opened() { [[ -n "$driver_pid" ]] && e2e_wait_holds "$driver_pid" "$E2E_PTY_COM" yes 20 >/dev/null; }
+check "the installer starts the driver, which opens COM5" driver_opened
+check "the installed driver types" types_ok
+
+# --- a second installation over the first -----------------------------------------------------------------
+first_driver=$driver_pid
+check "a second installation over the first succeeds" install second
+replaced() {
+  [[ -z "$first_driver" ]] || e2e_wait_gone "$first_driver" 10 || { info "the first driver still runs"; return 1; }
+  driver_pid=$(wait_program Tolvek.exe 20) || { info "no driver runs"; return 1; }
+  [[ "$driver_pid" != "$first_driver" ]] && e2e_wait_holds "$driver_pid" "$E2E_PTY_COM" yes 20 >/dev/null
+}
+check "it ends the running driver and starts the new one, which holds COM5" replaced
+check "the new driver types" types_ok
+all_installed || true
+
+# --- uninstall ----------------------------------------------------------------------------------------------
+# The settings program runs too: the removal ends both.
+e2e_wine_bg settings 400 "$program_dir/NimbraKB.exe"
+settings_pid=$(wait_program NimbraKB.exe 20) || settings_pid=""
+sleep 2
+uninstall() {
+  local t0 status=0
+  [[ -n "$settings_pid" && -n "$driver_pid" ]] || { info "not both programs run before the removal"; return 1; }
+  t0=$(e2e_now_us)
+  (cd "$drive_c" && e2e_wine 120 'C:\Program Files\Arvo Nimbra Keyboard\Uninstall.exe' /S \
+    >"$E2E_DIR/uninstall.out" 2>&1) || status=$?
+  # The uninstaller runs from a copy of itself in the temporary folder; its end is the end of its files.
+  local deadline=$(( $(e2e_now_us) + 60000000 ))
+  while [[ -d "$program_dir" ]] && (( $(e2e_now_us) < deadline )); do sleep 0.2; done
+  info "Uninstall.exe /S: exit code $status, files gone after $(elapsed_ms "$t0") ms"
+  (( status == 0 ))
+}
+check "the silent removal succeeds" uninstall
+both_ended() {
+  local ok=0
+  e2e_wait_gone "$driver_pid" 10 || { info "Tolvek.exe still runs"; ok=1; }
+  e2e_wait_gone "$settings_pid" 10 || { info "NimbraKB.exe still runs"; ok=1; }
+  return $ok
+}
+check "the removal ends the driver and the settings program" both_ended
+nothing_left() {
+  local f ok=0
+  for f in "${installed_files[@]}"; do [[ ! -e "$f" ]] || { info "left behind: $f"; ok=1; }; done
+  [[ ! -e "$program_dir" ]] || { info "left behind: $program_dir"; ok=1; }
+  return $ok
+}
+check "every installed file is removed" nothing_left
+no_registration() {
+  local ok=0
+  ! reg_has "$run_key" '\Windows\Tolvek.exe' || { info "the log-on start is still there"; ok=1; }
+  ! reg_has "$uninstall_key" || { info "the uninstaller's entry is still there"; ok=1; }
+  ! reg_has 'HKLM\Software\Nimbra' || { info "HKLM\\Software\\Nimbra is still there"; ok=1; }
+  return $ok
+}
+check "no registration is left behind" no_registration
+
+e2e_send target quit || true
+info "installer round trip took $(elapsed_ms "$started") ms"
+printf '%d passed, %d failed\n' "$passed" "$failed"
+(( failed == 0 ))
