@@ -318,6 +318,8 @@ struct Effect {
   std::int32_t dx = 0, dy = 0;
   plat::Window target = 0;
   std::u16string text, caption;  // pulse: event name; message box: text and caption
+  bool underLock = false;        // the thread that made the effect held a lock at that moment
+  plat::Handle thread = 0;       // the thread that made it
 };
 
 const std::vector<Effect>& Trace();
