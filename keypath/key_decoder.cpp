@@ -89,7 +89,8 @@ void SendShiftedArrow(std::uint8_t b) {
 // Every make that makes an action pending owes that action one first typing, even when the next byte
 // replaces the pending action before the output thread has looked.
 void OwePendingAction() {
-  OweFirstTyping(KeyAction{g_nPendingChar, g_bVkMode, g_nPendingVk, g_nPendingVk2, g_bShiftDown, g_nMakeCount});
+  OweFirstTyping(
+      KeyAction{g_nPendingChar, g_bVkMode, g_nPendingVk, g_nPendingVk2, g_bShiftDown, g_nMakeCount});
 }
 
 void MakeCharacterPending(const KeyMapEntry& row, std::uint8_t b) {

@@ -39,7 +39,10 @@ plat::Handle g_hOutputThread = 0;
 
 void InitKeyState() {
   plat::InitLock(&g_csKeyState);
-  g_hOutputWake = plat::CreateAutoResetEvent();
+  // Once per program: threads may already wait on it.
+  if (g_hOutputWake == 0) {
+    g_hOutputWake = plat::CreateAutoResetEvent();
+  }
 }
 
 void WakeOutputThread() {

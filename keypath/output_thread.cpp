@@ -111,8 +111,8 @@ void WaitForWork() {
 // Waits `totalMs` (read afresh at every slice) in 50 slices, ending early once `ended(makeCount)` holds. The
 // slices end at deadlines counted from the start of the wait, so a late wake-up shortens the next slice
 // instead of adding up; a byte wakes the thread at once, so a release or a new key ends the wait at once.
-void WaitSlices(std::uint32_t makeCount, bool (*ended)(std::uint32_t), const std::atomic<std::uint32_t>* totalMs,
-                std::uint32_t fixedMs) {
+void WaitSlices(std::uint32_t makeCount, bool (*ended)(std::uint32_t),
+                const std::atomic<std::uint32_t>* totalMs, std::uint32_t fixedMs) {
   const std::uint64_t start = plat::GetMonotonicMs();
   for (std::uint32_t slice = 1; slice <= OUTPUT_WAIT_SLICES; ++slice) {
     if (ended(makeCount)) {

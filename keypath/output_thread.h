@@ -16,7 +16,7 @@ std::uint32_t OutputThread();
 void ReleaseKeysHeldByOutput();
 
 // Timing of the output thread, in ms.
-inline constexpr std::uint32_t OUTPUT_POLL_MS = 6;  // only without a wake-up event (its creation failed)
-inline constexpr std::uint32_t OUTPUT_WAIT_SLICES = 50;      // every wait is cut so a release is seen quickly
+inline constexpr std::uint32_t OUTPUT_POLL_MS = 6;       // only without a wake-up event (its creation failed)
+inline constexpr std::uint32_t OUTPUT_WAIT_SLICES = 50;  // every wait is cut so a release is seen quickly
 inline constexpr std::uint32_t OUTPUT_NOTES_DELAY_MS = 200;  // first repeat delay in the note-taking program
 inline constexpr std::uint32_t OUTPUT_REPEAT_CAP = 30;       // repeats after the first typing

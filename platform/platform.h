@@ -167,7 +167,8 @@ Handle CreateNamedEvent(const Char* name, bool manualReset, bool initiallySet);
 bool PulseEvent(Handle event);
 bool SetEvent(Handle event);
 
-// An unnamed automatic-reset event, initially clear: one set wakes one wait and is used up by it. 0 on failure.
+// An unnamed automatic-reset event, initially clear: one set wakes one wait and is used up by it. 0 on
+// failure.
 Handle CreateAutoResetEvent();
 // Waits until the event is set (and clears it) or `timeoutMs` have passed; kWaitForever waits without a
 // time-out. True when the event was set; false on the time-out or an invalid handle.

@@ -19,13 +19,14 @@
 namespace {
 
 [[noreturn]] void Broken(const char* what, std::size_t at, std::uint8_t b) {
-  std::fprintf(stderr,
-               "invariant broken (byte %zu = %02x): %s\n  layer %x saved %x pending %x vkmode %u vk %x vk2 %x "
-               "make %x count %u\n  fnlatched %u fndown %u shiftdown %u shiftalone %u shiftarmed %u "
-               "shiftapplied %u ctrl %u owed %u\n",
-               at, b, what, g_nLayer, g_nSavedLayer, g_nPendingChar, g_bVkMode, g_nPendingVk, g_nPendingVk2,
-               g_nPendingMake, g_nMakeCount, g_bFnLatched, g_bFnDown, g_bShiftDown, g_bShiftAlone,
-               g_bShiftArmed, g_bShiftApplied, g_bCtrlLayer, OwedTypingCount());
+  std::fprintf(
+      stderr,
+      "invariant broken (byte %zu = %02x): %s\n  layer %x saved %x pending %x vkmode %u vk %x vk2 %x "
+      "make %x count %u\n  fnlatched %u fndown %u shiftdown %u shiftalone %u shiftarmed %u "
+      "shiftapplied %u ctrl %u owed %u\n",
+      at, b, what, g_nLayer, g_nSavedLayer, g_nPendingChar, g_bVkMode, g_nPendingVk, g_nPendingVk2,
+      g_nPendingMake, g_nMakeCount, g_bFnLatched, g_bFnDown, g_bShiftDown, g_bShiftAlone, g_bShiftArmed,
+      g_bShiftApplied, g_bCtrlLayer, OwedTypingCount());
   std::abort();
 }
 
@@ -53,13 +54,15 @@ bool RowMakes(std::uint32_t make, const KeyAction& a) {
 
 void CheckState(std::size_t at, std::uint8_t b) {
   if (!IsLayer(g_nLayer)) Broken("layer is not a layer code", at, b);
-  if (g_nSavedLayer != LAYER_PLAIN && g_nSavedLayer != LAYER_SHIFT) Broken("saved layer not plain or shifted", at, b);
+  if (g_nSavedLayer != LAYER_PLAIN && g_nSavedLayer != LAYER_SHIFT)
+    Broken("saved layer not plain or shifted", at, b);
   const std::uint32_t flags[] = {g_bVkMode,     g_bFnLatched,  g_bFnDown,       g_bShiftDown,
                                  g_bShiftAlone, g_bShiftArmed, g_bShiftApplied, g_bCtrlLayer};
   for (std::uint32_t flag : flags) {
     if (!IsFlag(flag)) Broken("a flag is neither 0 nor 1", at, b);
   }
-  if ((g_bVkMode == 1) != (g_nPendingChar == 255)) Broken("virtual-key mode without 255, or 255 without it", at, b);
+  if ((g_bVkMode == 1) != (g_nPendingChar == 255))
+    Broken("virtual-key mode without 255, or 255 without it", at, b);
   if (g_nPendingChar != 0) {
     KeyAction pending{g_nPendingChar, g_bVkMode, g_nPendingVk, g_nPendingVk2, 0, 0};
     if (!RowMakes(g_nPendingMake, pending)) Broken("pending action is not a row of its make", at, b);
@@ -87,7 +90,8 @@ void CheckByte(const Before& was, std::size_t at, std::uint8_t b) {
   const std::uint32_t owedMore = OwedTypingCount() - was.owed;
   const std::uint32_t droppedMore = g_nOwedTypingsDropped - was.dropped;
   if (owedMore + droppedMore != made) Broken("a make that made an action pending owes it no typing", at, b);
-  if (made == 1 && (g_nPendingChar == 0 || g_nPendingMake != b)) Broken("a make counted but nothing pending", at, b);
+  if (made == 1 && (g_nPendingChar == 0 || g_nPendingMake != b))
+    Broken("a make counted but nothing pending", at, b);
 }
 
 // Takes the owed typings as the output thread does; each must be the action of a row, never character 0.
@@ -96,11 +100,15 @@ void TypeOwed(std::size_t at, std::uint8_t b) {
   std::uint32_t last = 0;
   while (TakeOwedTyping(&owed)) {
     if (owed.ch == 0) Broken("a character 0 is owed", at, b);
-    if (owed.vkMode > 1 || (owed.vkMode == 1) != (owed.ch == 255)) Broken("an owed action is malformed", at, b);
+    if (owed.vkMode > 1 || (owed.vkMode == 1) != (owed.ch == 255))
+      Broken("an owed action is malformed", at, b);
     if (owed.makeCount <= last) Broken("owed typings out of order", at, b);
     last = owed.makeCount;
   }
 }
+
+// Bytes decoded over the whole run, printed at the end: the measure of a long run.
+std::uint64_t g_bytesDecoded = 0;
 
 }  // namespace
 
@@ -108,15 +116,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static bool ready = [] {
     sim::Reset();
     InitKeyState();
+    std::atexit([] {
+      std::fprintf(stderr, "key_decoder_fuzz: %llu bytes decoded\n",
+                   static_cast<unsigned long long>(g_bytesDecoded));
+    });
     return true;
   }();
   (void)ready;
+  g_bytesDecoded += size;
   ResetKeyState();
   g_bSoundOn = size > 0 ? data[0] & 1 : 0;
   std::size_t sinceTrace = 0;
   for (std::size_t i = 0; i < size; ++i) {
     const std::uint8_t b = data[i];
-    const Before was{g_nLayer,   g_nSavedLayer,     g_bCtrlLayer,        g_bFnLatched,
+    const Before was{g_nLayer,     g_nSavedLayer,     g_bCtrlLayer,         g_bFnLatched,
                      g_nMakeCount, OwedTypingCount(), g_nOwedTypingsDropped};
     DecodeKeyByte(b);
     CheckState(i, b);
