@@ -87,6 +87,7 @@ void WaitForBaton(Thread* t) {
 // -----------------------------------------------------------------------------
 
 static bool CanRun(Thread* t, WakeReason* why) {
+  if (t->starvedUntil > W().now && t->state != ThreadState::Zombie) return false;
   if (t->state == ThreadState::Runnable) {
     *why = WakeReason::Ready;
     return true;
@@ -167,6 +168,12 @@ static Clock NextEventTime(bool* onlyTestDeadline) {
   Clock next = kNever;
   bool other = false;
   for (auto& t : w.threads) {
+    if (t->starvedUntil > w.now && (t->state == ThreadState::Blocked || t->state == ThreadState::Runnable)) {
+      // Whatever it waits for, a starved thread runs again no earlier than the end of its starvation.
+      other = true;
+      if (t->starvedUntil < next) next = t->starvedUntil;
+      continue;
+    }
     if (t->state == ThreadState::Blocked && t->deadline != kNever) {
       if (t.get() != w.test) other = true;
       if (t->deadline < next) next = t->deadline;

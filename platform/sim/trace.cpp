@@ -12,6 +12,8 @@ Effect& Record(EffectKind kind) {
   Effect e;
   e.atMs = static_cast<std::uint32_t>(w.now);
   e.kind = kind;
+  e.underLock = HoldsAnyLock(Self());
+  e.thread = Self()->handle;
   w.trace.push_back(std::move(e));
   return w.trace.back();
 }

@@ -4,8 +4,10 @@
 // checked after each one. Then the same input becomes a timed script for the whole key path (receive loop,
 // decoder, output thread) after two bytes that choose the windows and the timing: pairs of (gap, byte), the
 // gap's low seven bits being the ms before the byte, and a gap with its top bit set keeping the byte in the
-// burst before it. The state is checked whenever the simulation stands still between bursts, and at the end
-// the run must have left no simulator error. Any broken invariant aborts with a message.
+// burst before it. The state is checked whenever the simulation stands still between bursts. At the end:
+// no simulator error, no typing owed, at least one typing by the output thread for every make that made an
+// action pending (less those the full ring dropped), never a character 0 posted, and no key left held once
+// the threads are ended as the programs end them. Any broken invariant aborts with a message.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,12 +15,15 @@
 #include <vector>
 
 #include "keypath/key_decoder.h"
+#include "keypath/key_injection.h"
 #include "keypath/key_map.h"
 #include "keypath/key_state.h"
 #include "keypath/output_thread.h"
+#include "keypath/owed_typings.h"
 #include "keypath/reader_thread.h"
 #include "platform/platform.h"
 #include "platform/sim/sim.h"
+#include "tests/support/sim_checks.h"
 
 namespace {
 
@@ -153,11 +158,31 @@ void RunWholeKeyPath(const std::uint8_t* data, std::size_t size) {
   sim::RunUntil(t + 600);
   plat::EnterLock(&g_csKeyState);
   CheckState("key path, at rest", times.size());
+  if (OwedTypingCount() != 0) Broken("typings still owed at rest", "key path, at rest", times.size());
+  const std::uint32_t typingsOwed = g_nMakeCount - g_nOwedTypingsDropped;
   plat::TerminateThread(g_hOutputThread, 0);
   plat::TerminateThread(g_hReaderThread, 0);
+  ReleaseKeysHeldByOutput();
   plat::LeaveLock(&g_csKeyState);
   for (const std::string& problem : sim::Errors()) {
     std::fprintf(stderr, "simulator: %s\n", problem.c_str());
+    std::abort();
+  }
+  // Each typing by the output thread ends with its pulse; so does each Shift-and-Fn chord, which presses
+  // the Windows key.
+  std::uint32_t outputPulses = 0, outputChords = 0;
+  for (const sim::Effect& e : sim::Trace()) {
+    if (e.kind == sim::EffectKind::Post && (e.flags & KEYSTATE_RELEASE) == 0 && e.count > 0 && e.ch == 0) {
+      Broken("a character 0 was posted", "key path", times.size());
+    }
+    if (e.thread != g_hOutputThread) continue;
+    if (e.kind == sim::EffectKind::Pulse) ++outputPulses;
+    if (e.kind == sim::EffectKind::Key && e.vk == VK_LWIN && e.flags == plat::KEYEVENT_DOWN) ++outputChords;
+  }
+  if (outputPulses - outputChords < typingsOwed) Broken("a make was never typed", "key path", times.size());
+  const std::string unbalanced = sim_checks::UnbalancedKeys();
+  if (!unbalanced.empty()) {
+    std::fprintf(stderr, "keys left held: %s\n", unbalanced.c_str());
     std::abort();
   }
 }

@@ -1,7 +1,7 @@
 #!/bin/sh
-# Fuzzes the key path for the given number of seconds, starting from the kept corpus. New inputs go to a
-# scratch folder, never into the repository; a finding is left in the build folder as crash-* / timeout-*
-# and makes the script fail.
+# Fuzzes the whole key path for the given number of seconds, then the decoder alone for a third of that,
+# both starting from the kept corpus. New inputs go to a scratch folder, never into the repository; a
+# finding is left in the build folder as crash-* / timeout-* and makes the script fail.
 #
 #   tests/fuzz/run.sh 60                  # build/fuzz, configured here if needed (clang, libFuzzer)
 #   tests/fuzz/run.sh build/h2-fuzz 600   # another build folder
@@ -20,10 +20,13 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DNIMBRA_FUZZ=ON -DNIMBRA_BENCH=OFF \
     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" >/dev/null
 fi
-cmake --build "$build" --target key_path_fuzz
+cmake --build "$build" --target key_path_fuzz key_decoder_fuzz
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+mkdir "$scratch/path" "$scratch/decoder"
 cd "$build"
 ./tests/fuzz/key_path_fuzz -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
-  "$scratch" "$root/tests/fuzz/corpus"
+  "$scratch/path" "$root/tests/fuzz/corpus"
+./tests/fuzz/key_decoder_fuzz -max_total_time="$((seconds / 3 + 1))" -timeout=20 -rss_limit_mb=4096 \
+  -max_len=4096 -len_control=0 -print_final_stats=1 "$scratch/decoder" "$root/tests/fuzz/corpus"

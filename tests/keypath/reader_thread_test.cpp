@@ -22,6 +22,36 @@ class ReaderThreadTest : public SimKeyPath {
   }
 };
 
+// Until the first wait ends, any of the line changes the keyboard makes when it is plugged in wakes the
+// reader; after it, only received characters do.
+TEST_F(ReaderThreadTest, TheFirstWaitWatchesTheLinesAndReceivedCharacters) {
+  StartReaderOnly();
+  sim::RunUntil(5);
+  EXPECT_EQ(sim::PortEventMask(u"COM1:"), plat::COMM_EV_RXCHAR | plat::COMM_EV_CTS | plat::COMM_EV_DSR |
+                                              plat::COMM_EV_RLSD | plat::COMM_EV_RING);
+  Feed(10, {0x1E});
+  sim::RunUntil(20);
+  EXPECT_EQ(sim::PortEventMask(u"COM1:"), plat::COMM_EV_RXCHAR);
+}
+
+// The output thread copies the state between bytes; a byte decoded outside the lock could be seen half
+// done. Every effect of decoding (the make-code notification, the keys the decoder injects itself) happens
+// with the lock held.
+TEST_F(ReaderThreadTest, EveryByteIsDecodedUnderTheKeyStateLock) {
+  StartReaderOnly();
+  Feed(10, {0x71, 0xF1, 0x2A});
+  Feed(20, {0x48});  // Shift held with Up: sent by the decoder itself
+  sim::RunUntil(30);
+  std::size_t decoded = 0;
+  for (const sim::Effect& e : sim::Trace()) {
+    if (e.kind == sim::EffectKind::Key || e.kind == sim::EffectKind::IdleReset) {
+      ++decoded;
+      EXPECT_TRUE(e.underLock) << Describe(e) << " at " << e.atMs;
+    }
+  }
+  EXPECT_GE(decoded, 8u);
+}
+
 TEST_F(ReaderThreadTest, EveryByteOfABurstIsDecodedInOrder) {
   StartReaderOnly();
   // Shift down, a down, Shift up, a up, b down in one burst: the a is shifted, Shift is not left down, and b
@@ -107,6 +137,32 @@ TEST_F(ReaderThreadTest, WithoutAPortTheThreadCreatesTheEventAndEnds) {
   EXPECT_EQ(code, 0u);
   EXPECT_TRUE(sim::NamedEventExists(u"BackLightChangeEvent"));
   EXPECT_NE(g_hBacklightEvent.load(), 0);
+  // The backlight driver waits on it: every pulse must wake it once and leave it clear, never set before
+  // the first key.
+  EXPECT_FALSE(sim::NamedEventIsManualReset(u"BackLightChangeEvent"));
+  EXPECT_FALSE(sim::NamedEventIsSet(u"BackLightChangeEvent"));
+}
+
+// The settings program starts a reader at every enable and ends it at every disable: the backlight event is
+// made once, not once per start.
+TEST_F(ReaderThreadTest, EveryStartOfTheReaderUsesTheOneBacklightEvent) {
+  sim::AddSerialPort(u"COM1:");
+  plat::Handle first = 0;
+  for (int start = 0; start < 3; ++start) {
+    g_hComPort = plat::OpenSerialPort(u"COM1:");
+    g_hReaderThread = plat::CreateThread(ReaderThread);
+    sim::RunFor(10);
+    if (start == 0) first = g_hBacklightEvent;
+    EXPECT_EQ(g_hBacklightEvent.load(), first);
+    EXPECT_EQ(sim::NamedEventHandleCount(u"BackLightChangeEvent"), 1);
+    Locked([] {
+      plat::CloseHandle(g_hComPort);
+      plat::TerminateThread(g_hReaderThread, 1);
+      plat::CloseHandle(g_hReaderThread);
+      g_hComPort = plat::kInvalidHandle;
+    });
+    g_hReaderThread = 0;
+  }
 }
 
 TEST_F(ReaderThreadTest, ClosingThePortEndsTheThread) {

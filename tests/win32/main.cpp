@@ -23,6 +23,7 @@ int ProgramMain(plat::Instance) {
   RunRegistryTests();
   RunEmulationTests();
   RunThreadTests();
+  RunEventWaitTests();
   RunSystemServiceTests();
   RunWindowTests();
   RunKeyboardTests();

@@ -4,6 +4,7 @@
 void RunCommandBarTests();
 void RunDialogTests();
 void RunEmulationTests();
+void RunEventWaitTests();
 void RunKeyboardTests();
 void RunMouseTests();
 void RunPropertySheetTests();
