@@ -27,6 +27,7 @@ void ReleaseKeyboard() {
   ReleaseKeysHeldByOutput();
   CloseComPort(g_hComPort);
   g_hComPort = plat::kInvalidHandle;
+  WakeOutputThread();  // should the output thread still run, it sees the closed port at once
   plat::TerminateThread(g_hReaderThread, 2);
   plat::LeaveLock(&g_csKeyState);
 }

@@ -57,7 +57,9 @@ void StopEmbeddedReader() {
     // A later stop (the sheet's destruction after a disable) must not reach a closed handle again.
     g_hReaderThread = 0;
   }
-  // The output thread takes the invalid port as its signal to end.
+  // The output thread takes the invalid port as its signal to end; it may be asleep waiting for a key, so it
+  // is woken to see it.
   g_hComPort = plat::kInvalidHandle;
+  WakeOutputThread();
   plat::LeaveLock(&g_csKeyState);
 }
