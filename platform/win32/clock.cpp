@@ -7,11 +7,11 @@
 namespace plat {
 
 std::uint64_t GetMonotonicMs() {
-  static const std::uint64_t frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return static_cast<std::uint64_t>(f.QuadPart);
-  }();
+  // Read at every call: the frequency is fixed at boot and the read is cheap, and a function-local static
+  // would bring in the thread-safe initialisation guard with the runtime's exception machinery.
+  LARGE_INTEGER f;
+  QueryPerformanceFrequency(&f);
+  const std::uint64_t frequency = static_cast<std::uint64_t>(f.QuadPart);
   LARGE_INTEGER now;
   QueryPerformanceCounter(&now);
   const std::uint64_t ticks = static_cast<std::uint64_t>(now.QuadPart);
