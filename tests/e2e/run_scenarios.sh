@@ -43,13 +43,11 @@ if [[ "${E2E_IN_NAMESPACE:-}" != 1 ]]; then
 fi
 e2e_enter_namespace "$0" "$@"
 
-# The Wine programs and the keyboard emulator run at a raised priority, as a driver does on the device, so
-# that a busy machine does not starve the threads whose timing the checks look at.
-export E2E_NICE="${E2E_NICE:--10}"
-# The keyboard: keys held 180 ms (an unhurried typist), since the driver types a key only if its output thread,
-# polling every 6 ms, sees it before its release; a loaded machine can hold a thread off for tens of ms.
-kbemu() { nice -n "$E2E_NICE" "$NIMBRA_KBEMU" "$@"; }
-typist=(--press 180 --jitter 10)
+# Everything runs at normal priority, and the keyboard is a fast typist with human timing: holds of 116 ms
+# on average at 100 words a minute, so keys roll over (the next key goes down before the last comes up).
+# The driver must type every key of it, in order, also on a busy machine.
+kbemu() { "$NIMBRA_KBEMU" "$@"; }
+typist=(--wpm 100)
 
 started=$(e2e_now_us)
 info() { printf '     %s\n' "$*"; }
