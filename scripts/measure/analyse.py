@@ -8,7 +8,11 @@
   analyse.py repeat TARGET_OUT FROM-TO...         repeat timing of held keys (the output lines of each hold)
   analyse.py fidelity LABEL WPM TEXT GOT          one table row: how much of TEXT arrived right in GOT (the
                                                   target's quoted text); lost, extra and wrong characters
-  analyse.py cpu BEFORE AFTER SECONDS             CPU use per process and per thread between two snapshots
+  analyse.py cpu BEFORE AFTER SECONDS [OWN]       CPU use per process and per thread between two snapshots;
+                                                  OWN lists the program's threads found at its start, before
+                                                  any byte: those are its own (with any of Wine's that start
+                                                  with every program); threads started later are Wine's
+                                                  helpers of the serial wait, one per WaitCommEvent
 
 SENT_LOG is kbemu --log ("sent <hh> <unix-us>"); TARGET_OUT the text target's output with --echo
 ("change <len> <unix-us> "<text>""). Both clocks are CLOCK_REALTIME of this machine. Snapshots are lines
@@ -131,7 +135,7 @@ def fidelity(label, wpm, text, got_quoted):
     print(f"| {label} | {wpm} | {n} | {right:.2f} % | {lost} | {extra} | {wrong} |")
 
 
-def cpu(before, after, seconds):
+def cpu(before, after, seconds, own_file=None):
     def load(path):
         rows = {}
         with open(path) as f:
@@ -142,7 +146,8 @@ def cpu(before, after, seconds):
 
     hz = os.sysconf("SC_CLK_TCK")
     a, b = load(before), load(after)
-    totals = {}
+    own = set(open(own_file).read().split()) if own_file else None
+    totals, own_cpu, own_wakeups, own_count = {}, 0.0, 0.0, 0
     for key, (ticks, switches) in sorted(b.items()):
         if key not in a:
             continue
@@ -150,10 +155,16 @@ def cpu(before, after, seconds):
         wakeups = (switches - a[key][1]) / seconds
         label, tid = key
         totals[label] = totals.get(label, 0) + used
+        mine = own is not None and label != "wineserver" and tid in own
+        if mine:
+            own_cpu, own_wakeups, own_count = own_cpu + used, own_wakeups + wakeups, own_count + 1
         if used >= 0.05 or wakeups >= 1:
-            print(f"  {label:10} thread {tid:>7}: {used:5.2f} % CPU, {wakeups:7.1f} wake-ups/s")
+            whose = "" if own is None or label == "wineserver" else (" (own)" if mine else " (Wine's wait helper)")
+            print(f"  {label:10} thread {tid:>7}: {used:5.2f} % CPU, {wakeups:7.1f} wake-ups/s{whose}")
     for label, used in totals.items():
         print(f"{label}: {used:.2f} % of one CPU over {seconds} s")
+    if own is not None:
+        print(f"its own {own_count} threads together: {own_cpu:.2f} % of one CPU, {own_wakeups:.1f} wake-ups/s")
 
 
 if __name__ == "__main__":
@@ -166,6 +177,6 @@ if __name__ == "__main__":
     elif what == "fidelity":
         fidelity(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5])
     elif what == "cpu":
-        cpu(sys.argv[2], sys.argv[3], float(sys.argv[4]))
+        cpu(sys.argv[2], sys.argv[3], float(sys.argv[4]), sys.argv[5] if len(sys.argv) > 5 else None)
     else:
         sys.exit(__doc__)

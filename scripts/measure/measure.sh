@@ -133,6 +133,8 @@ e2e_wine_bg driver 3000 "$tolvek"
 driver_pid=$(e2e_wait_program_pid "$E2E_BG_PID" 20) || e2e_die "Tolvek.exe did not start"
 e2e_wait_holds "$driver_pid" "$E2E_PTY_COM" yes 20 >/dev/null || e2e_die "Tolvek.exe did not open COM1"
 sleep 0.5
+# Its threads before any byte: its own, and the first of Wine's wait helpers, which ends with the first byte.
+ls "/proc/$driver_pid/task" >"$E2E_DIR/driver-threads"
 e2e_request target front front >/dev/null
 latency_run driver
 out "## Latency: make byte on the pty -> character in the window ($keys keys, press 80 ms, gap 70 ms)"
@@ -209,17 +211,17 @@ snapshot() {  # snapshot LABEL PID...: "<label> <tid> <utime+stime> <voluntary> 
   done
 }
 wineserver_pid=$(our_wineserver)
-measure_idle() {  # measure_idle NAME PID: snapshots IDLE seconds apart of the program and the wineserver
+measure_idle() {  # measure_idle NAME PID [OWN]: snapshots IDLE seconds apart of the program and the wineserver
   { snapshot "$1" "$2"; snapshot wineserver "$wineserver_pid"; } >"$E2E_DIR/idle-$1-before"
   sleep "$idle"
   { snapshot "$1" "$2"; snapshot wineserver "$wineserver_pid"; } >"$E2E_DIR/idle-$1-after"
-  analyse cpu "$E2E_DIR/idle-$1-before" "$E2E_DIR/idle-$1-after" "$idle"
+  analyse cpu "$E2E_DIR/idle-$1-before" "$E2E_DIR/idle-$1-after" "$idle" ${3:+"$3"}
 }
 if ((idle > 0)); then
   sleep 2
   out "## Idle CPU over $idle s (per thread: CPU and wake-ups per second, voluntary + involuntary switches)"
   out "The idle driver, Tolvek.exe (pid $driver_pid), with its wineserver:"
-  out "$(measure_idle driver "$driver_pid")"
+  out "$(measure_idle driver "$driver_pid" "$E2E_DIR/driver-threads")"
 fi
 e2e_ask ask end-driver >/dev/null
 e2e_wait_gone "$driver_pid" 10 || e2e_die "the driver did not end"
