@@ -4,6 +4,7 @@
 #include "keypath/key_injection.h"
 #include "keypath/key_map.h"
 #include "keypath/key_state.h"
+#include "keypath/owed_typings.h"
 
 namespace {
 
@@ -85,10 +86,17 @@ void SendShiftedArrow(std::uint8_t b) {
   Feedback();
 }
 
+// Every make that makes an action pending owes that action one first typing, even when the next byte
+// replaces the pending action before the output thread has looked.
+void OwePendingAction() {
+  OweFirstTyping(KeyAction{g_nPendingChar, g_bVkMode, g_nPendingVk, g_nPendingVk2, g_bShiftDown, g_nMakeCount});
+}
+
 void MakeCharacterPending(const KeyMapEntry& row, std::uint8_t b) {
   g_nPendingChar = row.wCode;
   g_nPendingMake = b;
   ++g_nMakeCount;
+  OwePendingAction();
 }
 
 void MakeVkActionPending(const KeyMapEntry& row, std::uint8_t b) {
@@ -98,6 +106,7 @@ void MakeVkActionPending(const KeyMapEntry& row, std::uint8_t b) {
   g_nPendingChar = 255;
   g_nPendingMake = b;
   ++g_nMakeCount;
+  OwePendingAction();
 }
 
 void DecodeCharacterMake(const KeyMapEntry& row, std::uint8_t b) {
@@ -245,8 +254,10 @@ void DecodeKeyByte(std::uint8_t b) {
   }
 
   const KeyMapEntry* row = LookupKeyMap(b, g_nLayer);
-  if (row == nullptr && g_nLayer == LAYER_CTRL) {
-    // Keys without a Ctrl meaning type from the layer under the Ctrl; the one-shot Ctrl stays active.
+  if (row == nullptr && g_nLayer == LAYER_CTRL && !IsBreak(b)) {
+    // Keys without a Ctrl meaning type from the layer under the Ctrl; the one-shot Ctrl stays active. A
+    // release types nothing and so changes no layer: the key released under a one-shot Ctrl (typically the
+    // one pressed before Ctrl, with rollover) must leave the Ctrl to the next key.
     g_nLayer = g_nSavedLayer;
     row = LookupKeyMap(b, g_nLayer);
   }

@@ -2,6 +2,7 @@
 #include "keypath/key_state.h"
 
 #include "keypath/key_map.h"
+#include "keypath/owed_typings.h"
 
 std::uint32_t g_nPendingChar = 0;
 std::uint32_t g_bVkMode = 0;
@@ -28,6 +29,7 @@ std::atomic<std::uint32_t> g_nRepeatDelay{0};
 std::atomic<plat::Handle> g_hBacklightEvent{0};
 std::atomic<plat::Handle> g_hComPort{plat::kInvalidHandle};
 std::atomic<std::uint32_t> g_bLowerInputPanelPerByte{0};
+std::atomic<plat::Handle> g_hOutputWake{0};
 
 std::uint32_t g_nKeyStateFlags = 1;
 HeldKeys g_keysHeldByOutput{};
@@ -37,6 +39,14 @@ plat::Handle g_hOutputThread = 0;
 
 void InitKeyState() {
   plat::InitLock(&g_csKeyState);
+  g_hOutputWake = plat::CreateAutoResetEvent();
+}
+
+void WakeOutputThread() {
+  plat::Handle wake = g_hOutputWake;
+  if (wake != 0) {
+    plat::SetEvent(wake);
+  }
 }
 
 void ResetKeyState() {
@@ -61,6 +71,8 @@ void ResetKeyState() {
   g_hBacklightEvent = 0;
   g_hComPort = plat::kInvalidHandle;
   g_bLowerInputPanelPerByte = 0;
+  g_hOutputWake = 0;
+  ForgetOwedTypings();
   g_nKeyStateFlags = 1;
   for (std::atomic<std::uint8_t>& key : g_keysHeldByOutput.down) {
     key = 0;

@@ -47,6 +47,12 @@ extern std::atomic<std::uint32_t> g_nRepeatDelay;     // ms before the first rep
 extern std::atomic<plat::Handle> g_hBacklightEvent;   // "BackLightChangeEvent", made by the reader thread
 extern std::atomic<plat::Handle> g_hComPort;          // the keyboard's port; -1 closed, which ends both loops
 
+// The output thread's wake-up: an automatic-reset event, made once per program by InitKeyState. Whoever
+// changes what the output thread looks at (a decoded byte, the closing of the port) sets it, so that the
+// thread can sleep without a time-out while nothing is to be typed.
+extern std::atomic<plat::Handle> g_hOutputWake;
+void WakeOutputThread();
+
 // The settings program's reader also lowers the soft input panel for every byte it decodes: typing on the
 // hardware keyboard means the on-screen one is in the way. 0 in the driver.
 extern std::atomic<std::uint32_t> g_bLowerInputPanelPerByte;
@@ -67,8 +73,8 @@ extern HeldKeys g_keysHeldByOutput;
 extern plat::Handle g_hReaderThread;
 extern plat::Handle g_hOutputThread;
 
-// Prepares the lock. Every program that runs the key path calls this once, before it starts a key-path
-// thread or takes the lock.
+// Prepares the lock and the output thread's wake-up event. Every program that runs the key path calls this
+// once, before it starts a key-path thread or takes the lock.
 void InitKeyState();
 
 // Returns every variable above (not the lock) to its value at process start: for a test or a tool that runs

@@ -1,29 +1,27 @@
-// The output thread. It polls the shared key state and types from a copy taken under the lock: the lock is
-// never held while it sleeps, injects, pulses, clicks or reads the window title, so the reader never waits
-// for typing.
+// The output thread. It sleeps until the decoder wakes it, and types from copies taken under the lock: the
+// lock is never held while it waits, injects, pulses, clicks or reads the window title, so the reader never
+// waits for typing.
 #include "keypath/output_thread.h"
 
 #include "keypath/key_injection.h"
 #include "keypath/key_map.h"
 #include "keypath/key_state.h"
+#include "keypath/owed_typings.h"
 
 namespace {
 
-// The pending action as one pass saw it, and which make it came from.
-struct PendingCopy {
-  std::uint32_t ch;
-  std::uint32_t vkMode;
-  std::uint32_t vk;
-  std::uint32_t vk2;
-  std::uint32_t shiftDown;
-  std::uint32_t makeCount;
-};
-
-PendingCopy CopyPendingAction() {
+KeyAction CopyPendingAction() {
   plat::EnterLock(&g_csKeyState);
-  PendingCopy copy{g_nPendingChar, g_bVkMode, g_nPendingVk, g_nPendingVk2, g_bShiftDown, g_nMakeCount};
+  KeyAction copy{g_nPendingChar, g_bVkMode, g_nPendingVk, g_nPendingVk2, g_bShiftDown, g_nMakeCount};
   plat::LeaveLock(&g_csKeyState);
   return copy;
+}
+
+bool TakeOwedTypingLocked(KeyAction* key) {
+  plat::EnterLock(&g_csKeyState);
+  bool owed = TakeOwedTyping(key);
+  plat::LeaveLock(&g_csKeyState);
+  return owed;
 }
 
 // Whether the key the pass is typing is still pending: not released, and not replaced by a newer make.
@@ -75,7 +73,76 @@ void HandleShiftFnChord() {
   plat::PulseEvent(g_hBacklightEvent);
 }
 
-void TypeFirst(const PendingCopy& key) {
+// Waits for the wake-up event until `deadline` (kNoDeadline: without a time-out). True when woken. Should
+// the program have no event, it falls back to sleeping one poll period at a time.
+constexpr std::uint64_t kNoDeadline = ~std::uint64_t{0};
+bool WaitForWake(std::uint64_t deadline) {
+  std::uint32_t timeout = plat::kWaitForever;
+  if (deadline != kNoDeadline) {
+    std::uint64_t now = plat::GetMonotonicMs();
+    if (now >= deadline) {
+      return false;
+    }
+    timeout = static_cast<std::uint32_t>(deadline - now);
+  }
+  plat::Handle wake = g_hOutputWake;
+  if (wake == 0) {
+    plat::Sleep(timeout < OUTPUT_POLL_MS ? timeout : OUTPUT_POLL_MS);
+    return true;  // as if woken: the caller looks again
+  }
+  return plat::WaitEvent(wake, timeout);
+}
+
+// Nothing to do: no first typing owed, no chord, the port open. Sleeps without a time-out until the decoder
+// (or the closing of the port) wakes the thread; a wake-up used up by an earlier wait was for a change that
+// this test sees, so none is missed.
+void WaitForWork() {
+  for (;;) {
+    plat::EnterLock(&g_csKeyState);
+    bool work = OwedTypingCount() != 0 || (g_bShiftAlone == 1 && g_bFnDown == 1);
+    plat::LeaveLock(&g_csKeyState);
+    if (work || g_hComPort == plat::kInvalidHandle) {
+      return;
+    }
+    WaitForWake(kNoDeadline);
+  }
+}
+
+// Waits `totalMs` (read afresh at every slice) in 50 slices, ending early once `ended(makeCount)` holds. The
+// slices end at deadlines counted from the start of the wait, so a late wake-up shortens the next slice
+// instead of adding up; a byte wakes the thread at once, so a release or a new key ends the wait at once.
+void WaitSlices(std::uint32_t makeCount, bool (*ended)(std::uint32_t), const std::atomic<std::uint32_t>* totalMs,
+                std::uint32_t fixedMs) {
+  const std::uint64_t start = plat::GetMonotonicMs();
+  for (std::uint32_t slice = 1; slice <= OUTPUT_WAIT_SLICES; ++slice) {
+    if (ended(makeCount)) {
+      return;
+    }
+    const std::uint32_t sliceMs = (totalMs != nullptr ? totalMs->load() : fixedMs) / OUTPUT_WAIT_SLICES;
+    const std::uint64_t deadline = start + std::uint64_t{slice} * sliceMs;
+    while (WaitForWake(deadline)) {
+      if (ended(makeCount)) {
+        return;
+      }
+    }
+  }
+}
+
+bool KeyNoLongerPending(std::uint32_t makeCount) {
+  return !SameKeyPending(makeCount);
+}
+
+// In the note-taking program the first delay is a fixed 200 ms that a release does not cut short; only a
+// new key ends it early, so that the new key is not kept waiting.
+void WaitNotesDelay(std::uint32_t makeCount) {
+  WaitSlices(makeCount, NewKeyMade, nullptr, OUTPUT_NOTES_DELAY_MS);
+}
+
+void WaitWhileSameKey(std::uint32_t makeCount, const std::atomic<std::uint32_t>& totalMs) {
+  WaitSlices(makeCount, KeyNoLongerPending, &totalMs, 0);
+}
+
+void TypeFirst(const KeyAction& key) {
   if (key.vkMode != 0) {
     if (IsUpOrDown(key.vk)) {
       PostArrowKey(key.vk, key.shiftDown, &g_keysHeldByOutput);
@@ -91,7 +158,7 @@ void TypeFirst(const PendingCopy& key) {
 }
 
 // Repeats take Enter as a plain character and send up and down arrows by their own routine in either mode.
-void TypeRepeat(const PendingCopy& key) {
+void TypeRepeat(const KeyAction& key) {
   if (IsUpOrDown(key.vk)) {
     PostArrowKey(key.vk, key.shiftDown, &g_keysHeldByOutput);
   } else if (key.vkMode != 0) {
@@ -102,40 +169,24 @@ void TypeRepeat(const PendingCopy& key) {
   }
 }
 
-// Sleeps `slices` slices of `sliceMs` (read afresh), ending early when the key is released or replaced.
-void WaitWhileSameKey(std::uint32_t makeCount, const std::atomic<std::uint32_t>& totalMs) {
-  for (std::uint32_t slice = 0; slice < OUTPUT_WAIT_SLICES; ++slice) {
-    if (!SameKeyPending(makeCount)) {
-      return;
-    }
-    plat::Sleep(totalMs / OUTPUT_WAIT_SLICES);
-  }
-}
-
-// In the note-taking program the first delay is a fixed 200 ms that a release does not cut short; only a
-// new key ends it early, so that the new key is not kept waiting.
-void WaitNotesDelay(std::uint32_t makeCount) {
-  for (std::uint32_t slice = 0; slice < OUTPUT_WAIT_SLICES; ++slice) {
-    if (NewKeyMade(makeCount)) {
-      return;
-    }
-    plat::Sleep(OUTPUT_NOTES_DELAY_MS / OUTPUT_WAIT_SLICES);
-  }
-}
-
-// One pass: the chord test, the poll, and for a pending key its first typing, delay and repeat run.
+// One pass: the chord test, the wait, and for the oldest owed key its first typing; for a key that is still
+// the last one made, its delay and repeat run.
 void OutputPass(plat::Char (&title)[TITLE_BUFFER_CHARS]) {
   HandleShiftFnChord();
-  plat::Sleep(OUTPUT_POLL_MS);
+  WaitForWork();
 
-  PendingCopy key = CopyPendingAction();
-  // While Shift is held the decoder sends up and down itself and leaves the arrow noted: not ours to type.
-  if (key.ch == 0 && (key.vk == 0 || key.shiftDown == 1)) {
+  // Only made keys are owed a typing. The up and down arrows that the decoder sends itself while Shift is
+  // held stay noted in the pending action, but are never owed, so they are not typed a second time.
+  KeyAction key;
+  if (!TakeOwedTypingLocked(&key)) {
     return;
   }
 
   TypeFirst(key);
   Feedback();
+  if (NewKeyMade(key.makeCount)) {
+    return;  // a later key is owed its own first typing, which comes before any delay
+  }
 
   GetForegroundTitle(title);
   if (TitleEquals(title, u"Notes")) {

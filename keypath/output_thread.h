@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
-// Thread entry. Runs while g_hComPort is open (checked between passes); ends at once if it is not.
+// Thread entry. Runs while g_hComPort is open (checked between passes); ends at once if it is not. It sleeps
+// on g_hOutputWake while nothing is to be typed: whoever closes the port wakes it (WakeOutputThread) after
+// setting g_hComPort to -1, and so does the reader when its wait ends with the port.
 std::uint32_t OutputThread();
 
 // Lifts every key that an ended output thread left pressed and forgets it. Whoever ends the output thread
@@ -14,7 +16,7 @@ std::uint32_t OutputThread();
 void ReleaseKeysHeldByOutput();
 
 // Timing of the output thread, in ms.
-inline constexpr std::uint32_t OUTPUT_POLL_MS = 6;
+inline constexpr std::uint32_t OUTPUT_POLL_MS = 6;  // only without a wake-up event (its creation failed)
 inline constexpr std::uint32_t OUTPUT_WAIT_SLICES = 50;      // every wait is cut so a release is seen quickly
 inline constexpr std::uint32_t OUTPUT_NOTES_DELAY_MS = 200;  // first repeat delay in the note-taking program
 inline constexpr std::uint32_t OUTPUT_REPEAT_CAP = 30;       // repeats after the first typing

@@ -6,6 +6,7 @@
 
 #include "keypath/key_decoder.h"
 #include "keypath/key_state.h"
+#include "keypath/owed_typings.h"
 
 std::uint8_t g_nRxByte = 0;
 
@@ -36,6 +37,16 @@ void HandleReceivedByte(std::uint8_t b) {
   plat::LeaveLock(&g_csKeyState);
 }
 
+// The loop ends because the port was closed. Whoever closes it holds g_csKeyState until it has set
+// g_hComPort to -1; taking the lock once waits for that, so the output thread, woken here, finds the port
+// closed and ends instead of sleeping on.
+std::uint32_t EndReader() {
+  plat::EnterLock(&g_csKeyState);
+  plat::LeaveLock(&g_csKeyState);
+  WakeOutputThread();
+  return 0;
+}
+
 bool ReadOneByte() {
   std::uint32_t bytesRead = 0;
   return plat::ReadPort(g_hComPort, &g_nRxByte, 1, &bytesRead) && bytesRead == 1;
@@ -45,15 +56,24 @@ bool ReadOneByte() {
 
 std::uint32_t ReaderThread() {
   plat::SetCommEventMask(g_hComPort, kFirstWaitMask);
-  g_hBacklightEvent = plat::CreateNamedEvent(u"BackLightChangeEvent", false, false);
+  // One handle for the program's life: the settings program starts a reader at every enable, and a handle
+  // made per start would never be closed.
+  if (g_hBacklightEvent == 0) {
+    g_hBacklightEvent = plat::CreateNamedEvent(u"BackLightChangeEvent", false, false);
+  }
   if (g_hComPort == plat::kInvalidHandle) {
     return 0;
   }
+  // Typings owed from an earlier run of the reader (ended before its output thread typed them) are not
+  // typed into whatever has the focus now.
+  plat::EnterLock(&g_csKeyState);
+  ForgetOwedTypings();
+  plat::LeaveLock(&g_csKeyState);
 
   for (;;) {
     std::uint32_t events = 0;
     if (!plat::WaitCommEvent(g_hComPort, &events)) {
-      return 0;  // the port was closed under us
+      return EndReader();  // the port was closed under us
     }
     // The wider mask was for the first wait only; from now on only received characters wake us.
     plat::SetCommEventMask(g_hComPort, plat::COMM_EV_RXCHAR);
@@ -69,9 +89,13 @@ std::uint32_t ReaderThread() {
       if (!any) {
         HandleReceivedByte(0);
       }
+      // What arrived may change what the output thread looks at: keys made or released, the chord's flags.
+      // One wake-up per burst, once the whole burst is decoded: a key and its release that arrive together
+      // read as they were sent, whatever the two threads' timing.
+      WakeOutputThread();
     }
     if (g_hComPort == plat::kInvalidHandle) {
-      return 0;
+      return EndReader();
     }
   }
 }

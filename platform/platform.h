@@ -167,6 +167,16 @@ Handle CreateNamedEvent(const Char* name, bool manualReset, bool initiallySet);
 bool PulseEvent(Handle event);
 bool SetEvent(Handle event);
 
+// An unnamed automatic-reset event, initially clear: one set wakes one wait and is used up by it. 0 on failure.
+Handle CreateAutoResetEvent();
+// Waits until the event is set (and clears it) or `timeoutMs` have passed; kWaitForever waits without a
+// time-out. True when the event was set; false on the time-out or an invalid handle.
+inline constexpr std::uint32_t kWaitForever = 0xFFFFFFFFu;
+bool WaitEvent(Handle event, std::uint32_t timeoutMs);
+// Milliseconds from an arbitrary start that never go back and never wrap in practice, with about 1 ms of
+// resolution: for deadlines (virtual time on the simulated handheld).
+std::uint64_t GetMonotonicMs();
+
 // ---------------------------------------------------------------------------------------------------------
 // Sounds, device information, libraries, programs, files
 // ---------------------------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
-// Named events. Nothing in the system waits on one; the outside world (the backlight driver) does, so a pulse
-// is an effect in the trace.
+// Events. Nothing in the system waits on a named one; the outside world (the backlight driver) does, so a
+// pulse is an effect in the trace. Unnamed automatic-reset events are waited on: a wait blocks in the
+// scheduler until a set or its deadline.
 #include "platform/sim/events.h"
 
 namespace sim::detail {
@@ -58,7 +59,40 @@ bool SetEvent(Handle event) {
   EventRec* e = FromHandle(event);
   if (!e) return false;
   e->set = true;
+  ++e->sets;
   return true;
+}
+
+Handle CreateAutoResetEvent() {
+  SwitchPoint();
+  auto owned = std::make_unique<EventRec>();
+  EventRec* e = owned.get();
+  e->handles = 1;
+  W().events->all.push_back(std::move(owned));
+  return NewHandle(HandleKind::Event, reinterpret_cast<std::intptr_t>(e));
+}
+
+bool WaitEvent(Handle event, std::uint32_t timeoutMs) {
+  EventRec* e = FromHandle(event);
+  if (!e) {
+    SwitchPoint();
+    return false;
+  }
+  if (!e->set) {
+    Clock deadline = timeoutMs == kWaitForever ? kNever : W().now + timeoutMs;
+    // The record outlives every handle within the world, so the wait may look at it after a close.
+    Block([e] { return e->set; }, deadline, "an event");
+  } else {
+    SwitchPoint();
+  }
+  if (!e->set) return false;
+  if (!e->manualReset) e->set = false;
+  return true;
+}
+
+std::uint64_t GetMonotonicMs() {
+  SwitchPoint();
+  return W().now;
 }
 
 }  // namespace plat
@@ -74,6 +108,21 @@ bool NamedEventExists(const std::u16string& name) {
 bool NamedEventIsSet(const std::u16string& name) {
   EventRec* e = Live(name);
   return e && e->set;
+}
+
+bool NamedEventIsManualReset(const std::u16string& name) {
+  EventRec* e = Live(name);
+  return e && e->manualReset;
+}
+
+int NamedEventHandleCount(const std::u16string& name) {
+  EventRec* e = Live(name);
+  return e ? e->handles : 0;
+}
+
+std::uint64_t EventSetCount(plat::Handle event) {
+  HandleRec* rec = FindHandle(event, HandleKind::Event);
+  return rec ? reinterpret_cast<EventRec*>(rec->object)->sets : 0;
 }
 
 }  // namespace sim

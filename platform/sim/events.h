@@ -14,6 +14,7 @@ struct EventRec {
   bool manualReset = false;
   bool set = false;
   int handles = 0;
+  std::uint64_t sets = 0;  // every SetEvent, for tests that count wake-ups
 };
 
 struct EventState {

@@ -87,6 +87,7 @@ void WaitForBaton(Thread* t) {
 // -----------------------------------------------------------------------------
 
 static bool CanRun(Thread* t, WakeReason* why) {
+  if (t->starvedUntil > W().now && t->state != ThreadState::Zombie) return false;
   if (t->state == ThreadState::Runnable) {
     *why = WakeReason::Ready;
     return true;
@@ -170,6 +171,10 @@ static Clock NextEventTime(bool* onlyTestDeadline) {
     if (t->state == ThreadState::Blocked && t->deadline != kNever) {
       if (t.get() != w.test) other = true;
       if (t->deadline < next) next = t->deadline;
+    }
+    if (t->starvedUntil > w.now && (t->state == ThreadState::Blocked || t->state == ThreadState::Runnable)) {
+      other = true;
+      if (t->starvedUntil < next) next = t->starvedUntil;
     }
   }
   Clock timer = NextTimerTime();

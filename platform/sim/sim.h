@@ -72,6 +72,9 @@ struct ThreadEndFromOutside {
 std::vector<ThreadEndFromOutside> ThreadEndsFromOutside();
 // Makes the next plat::CreateThread calls fail (count times).
 void FailCreateThread(int count = 1);
+// From virtual time `atMs` on, the thread is kept from running for `forMs` ms, whatever it waits for: a
+// starved thread on a loaded machine. Time and the other threads go on meanwhile.
+void StarveThread(plat::Handle thread, std::uint32_t atMs, std::uint32_t forMs);
 // The name used in error messages ("thread <name> ended while holding a lock"); threads that product code
 // starts are named "<program>#<handle>" until a test names them.
 void SetThreadName(plat::Handle thread, const std::string& name);
@@ -282,6 +285,11 @@ std::vector<AppAtEvent> AppAtEventRegistrations();
 // Named events that exist (created by any thread), and whether set.
 bool NamedEventExists(const std::u16string& name);
 bool NamedEventIsSet(const std::u16string& name);
+bool NamedEventIsManualReset(const std::u16string& name);
+// Open handles of the named event, over every program.
+int NamedEventHandleCount(const std::u16string& name);
+// How often an event (named or not) has been set through plat::SetEvent.
+std::uint64_t EventSetCount(plat::Handle event);
 
 // ----- The trace of effects on the outside world --------------------------------------------------------
 

@@ -191,6 +191,12 @@ void FailCreateThread(int count) {
   W().failCreateThread += count;
 }
 
+void StarveThread(plat::Handle thread, std::uint32_t atMs, std::uint32_t forMs) {
+  ScheduleAt(atMs, [thread, atMs, forMs] {
+    if (Thread* t = ThreadByHandle(thread, false)) t->starvedUntil = Clock{atMs} + forMs;
+  });
+}
+
 void SetThreadName(plat::Handle thread, const std::string& name) {
   if (Thread* t = ThreadByHandle(thread, false)) t->name = name;
 }

@@ -59,6 +59,7 @@ struct Thread {
   std::function<bool()> ready;  // while Blocked: true when the wait is over
   Clock deadline = kNever;      // while Blocked: wake-up time
   bool lowPriority = false;     // runs only when nothing else can (the test thread in RunUntil)
+  Clock starvedUntil = 0;       // kept from running before this time (sim::StarveThread)
   WakeReason wakeReason = WakeReason::Ready;
   const char* waitingFor = "";
   LockRec* waitingLock = nullptr;

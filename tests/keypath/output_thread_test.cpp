@@ -7,6 +7,7 @@
 #include "keypath/key_injection.h"
 #include "keypath/key_map.h"
 #include "keypath/output_thread.h"
+#include "keypath/owed_typings.h"
 #include "tests/keypath/sim_key_path.h"
 
 namespace keypath_test {
@@ -14,7 +15,7 @@ namespace {
 
 class OutputThreadTest : public SimKeyPath {
  protected:
-  // Makes a character pending as the decoder does for a make.
+  // Makes a character pending and owes its first typing, and wakes the thread, as the reader does for a make.
   void Press(std::uint32_t ch, std::uint32_t make) {
     Locked([&] {
       g_nPendingChar = ch;
@@ -23,7 +24,9 @@ class OutputThreadTest : public SimKeyPath {
       g_nPendingVk2 = 0;
       g_nPendingMake = make;
       ++g_nMakeCount;
+      OweFirstTyping(KeyAction{ch, 0, 0, 0, 0, g_nMakeCount});
     });
+    WakeOutputThread();
   }
   void Release() {
     Locked([] {
@@ -32,6 +35,7 @@ class OutputThreadTest : public SimKeyPath {
       g_nPendingVk = 0;
       g_nPendingVk2 = 0;
     });
+    WakeOutputThread();
   }
   int CountLines(const std::string& line) {
     int n = 0;
@@ -75,9 +79,10 @@ TEST_F(OutputThreadTest, ShiftFnChordSendsTheWindowsKeyAndResetsShiftAndFn) {
     g_nSavedLayer = LAYER_SHIFT;
     g_bCtrlLayer = 1;
   });
+  WakeOutputThread();
   sim::RunUntil(20);
-  // One chord, no click although the click is on, and nothing else typed.
-  EXPECT_EQ(EffectLines(0, true), Lines("12 key 5b down; 12 key 5b up; 12 pulse"));
+  // One chord at once, no click although the click is on, and nothing else typed.
+  EXPECT_EQ(EffectLines(0, true), Lines("10 key 5b down; 10 key 5b up; 10 pulse"));
   Locked([] {
     EXPECT_EQ(g_bShiftDown, 0u);
     EXPECT_EQ(g_bShiftArmed, 0u);
@@ -111,7 +116,9 @@ TEST_F(OutputThreadTest, TheCapClearsAVirtualKeyActionToo) {
     g_nPendingVk = 0x20;
     g_nPendingMake = 0x39;
     ++g_nMakeCount;
+    OweFirstTyping(KeyAction{255, 1, 0x20, 0, 0, g_nMakeCount});
   });
+  WakeOutputThread();
   sim::RunUntil(6000);
   EXPECT_EQ(CountLines("key 20 down"), 31);
   Locked([] {
@@ -189,7 +196,7 @@ TEST_F(OutputThreadTest, EndedAtAnyInstantOfATypingItsNotedKeysLiftWhatItLeftDow
       {"Up as a key event with Shift around it", true, 255, 1, VK_UP, 0, 1, false},
       {"the Windows key for Shift and Fn", false, 0, 0, 0, 0, 0, true},
   };
-  constexpr std::uint32_t kTypeAt = 12;  // the poll after the key is made pending
+  constexpr std::uint32_t kTypeAt = 12;  // the ender wakes the output thread, then ends it
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     int cut = 0;
@@ -205,6 +212,9 @@ TEST_F(OutputThreadTest, EndedAtAnyInstantOfATypingItsNotedKeysLiftWhatItLeftDow
       std::string leftDown;
       sim::StartThread([&] {
         plat::Sleep(kTypeAt - plat::GetTickCount());
+        WakeOutputThread();
+        // A seeded number of switch points lets the woken thread get a seeded distance into its typing.
+        for (std::uint64_t i = 0; i < seed % 24; ++i) plat::Sleep(0);
         plat::EnterLock(&g_csKeyState);
         plat::TerminateThread(g_hOutputThread, 2);
         leftDown = UnbalancedKeys();
@@ -221,6 +231,7 @@ TEST_F(OutputThreadTest, EndedAtAnyInstantOfATypingItsNotedKeysLiftWhatItLeftDow
         g_bShiftAlone = c.shiftFnChord ? 1 : 0;
         g_bFnDown = c.shiftFnChord ? 1 : 0;
         ++g_nMakeCount;
+        if (c.ch != 0) OweFirstTyping(KeyAction{c.ch, c.vkMode, c.vk, c.vk2, c.shiftDown, g_nMakeCount});
       });
       sim::RunUntil(kTypeAt + 10);
       ASSERT_TRUE(sim::ThreadEnded(g_hOutputThread));

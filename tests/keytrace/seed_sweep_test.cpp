@@ -1,10 +1,11 @@
 // Random overlapping keys and bursts, replayed under many scheduler seeds.
 //
-// With a 300 ms delay and a 100 ms interval every sleep of the output thread is an even number of ms, so it
-// only ever wakes at even times; bytes that arrive at odd times can never meet it at one instant, and the
-// design then leaves nothing to the interleaving: every seed must print the same trace. Without that care
-// (any arrival time, the usual 250 and 150) the seeds do differ where a byte and a wake-up coincide; there
-// the sweep asks for no deadlock, no simulator error and well-formed output.
+// The output thread types a key at once and repeats it at deadlines counted from that moment: with a 300 ms
+// delay and a 100 ms interval, a key typed at t can only be typed again at t + 300 + 100 k. Scripts whose
+// bytes keep off those instants of every earlier byte never have a byte meet a typing at one instant, and
+// the design then leaves nothing to the interleaving: every seed must print the same trace. Without that
+// care (any arrival time, the usual 250 and 150) the seeds do differ where a byte and a repeat coincide;
+// there the sweep asks for no deadlock, no simulator error and well-formed output.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -22,10 +23,19 @@ namespace {
 const std::uint8_t kKeys[] = {0x1E, 0x30, 0x2E, 0x10, 0x14, 0x39, 0x1C, 0x0E,
                               0x48, 0x4B, 0x50, 0x2A, 0x73, 0x3A, 0x1D, 0x71};
 
-keytrace::Script RandomScript(std::uint32_t seed, bool oddTimesOnly) {
+// Whether a byte at `t` could meet a repeat of a key typed at one of `earlier`.
+bool OnARepeatInstant(std::uint32_t t, const std::vector<std::uint32_t>& earlier) {
+  for (std::uint32_t m : earlier) {
+    if (t >= m + 300 && (t - m) % 100 == 0) return true;
+  }
+  return false;
+}
+
+keytrace::Script RandomScript(std::uint32_t seed, bool offTheRepeats) {
   std::mt19937 rng(seed);
   keytrace::Script script;
-  if (oddTimesOnly) {
+  std::vector<std::uint32_t> byteTimes;
+  if (offTheRepeats) {
     script.repeatDelay = 300;
     script.repeatInterval = 100;
   }
@@ -35,7 +45,8 @@ keytrace::Script RandomScript(std::uint32_t seed, bool oddTimesOnly) {
   int transitions = 10 + static_cast<int>(rng() % 30);
   for (int i = 0; i < transitions; ++i) {
     t += 1 + rng() % 400;
-    if (oddTimesOnly && t % 2 == 0) ++t;
+    while (offTheRepeats && OnARepeatInstant(t, byteTimes)) ++t;
+    byteTimes.push_back(t);
     keytrace::ScriptEvent burst;
     burst.atMs = t;
     int bytes = 1 + static_cast<int>(rng() % 100 < 20 ? rng() % 3 : 0);
@@ -57,7 +68,8 @@ keytrace::Script RandomScript(std::uint32_t seed, bool oddTimesOnly) {
   }
   for (std::uint8_t key : down) {
     t += 1 + rng() % 50;
-    if (oddTimesOnly && t % 2 == 0) ++t;
+    while (offTheRepeats && OnARepeatInstant(t, byteTimes)) ++t;
+    byteTimes.push_back(t);
     keytrace::ScriptEvent release;
     release.atMs = t;
     release.bytes.push_back(static_cast<std::uint8_t>(key | 0x80));
@@ -106,7 +118,7 @@ void ExpectWellFormed(const std::string& trace, const std::string& context) {
   EXPECT_TRUE(pendingPress.empty()) << context;
 }
 
-TEST(SeedSweep, WhereNoByteMeetsAWakeUpEverySeedPrintsTheSameTrace) {
+TEST(SeedSweep, WhereNoByteMeetsARepeatEverySeedPrintsTheSameTrace) {
   for (std::uint32_t scriptSeed = 1; scriptSeed <= 40; ++scriptSeed) {
     keytrace::Script script = RandomScript(scriptSeed, true);
     keytrace::ReplayResult first = keytrace::Replay(script, 1);

@@ -9,20 +9,23 @@ at 181 send 90
 at 221 send 10
 at 251 send 90 11
 at 281 send 91
-# A key whose make and break arrive in one burst is not typed: the break clears the pending key before the
-# output thread's next poll could see it.
+# A key whose make and break arrive in one burst is typed all the same: its make is owed a first typing that
+# the break does not take back.
 at 401 send 12 92
 run 600
 ---
-24 post 41 80 1 41
-24 post 41 20000 1 41
-24 pulse
-142 post 31 80 1 31
-142 post 31 20000 1 31
-142 pulse
-224 post 51 80 1 71
-224 post 51 20000 1 71
-224 pulse
-260 post 57 80 1 77
-260 post 57 20000 1 77
-260 pulse
+21 post 41 80 1 41
+21 post 41 20000 1 41
+21 pulse
+141 post 31 80 1 31
+141 post 31 20000 1 31
+141 pulse
+221 post 51 80 1 71
+221 post 51 20000 1 71
+221 pulse
+251 post 57 80 1 77
+251 post 57 20000 1 77
+251 pulse
+401 post 45 80 1 65
+401 post 45 20000 1 65
+401 pulse

@@ -5,19 +5,19 @@ at 21 send 1e
 at 701 send 9e
 run 800
 ---
-24 post 41 80 1 61
-24 post 41 20000 1 61
-24 pulse
-24 sound 0
-274 post 41 80 1 61
-274 post 41 20000 1 61
-274 pulse
-274 sound 0
-474 post 41 80 1 61
-474 post 41 20000 1 61
-474 pulse
-474 sound 0
-674 post 41 80 1 61
-674 post 41 20000 1 61
-674 pulse
-674 sound 0
+21 post 41 80 1 61
+21 post 41 20000 1 61
+21 pulse
+21 sound 0
+271 post 41 80 1 61
+271 post 41 20000 1 61
+271 pulse
+271 sound 0
+471 post 41 80 1 61
+471 post 41 20000 1 61
+471 pulse
+471 sound 0
+671 post 41 80 1 61
+671 post 41 20000 1 61
+671 pulse
+671 sound 0

@@ -8,21 +8,21 @@ at 701 send 55 30
 at 741 send d5 b0 d5
 run 900
 ---
-24 post 41 80 1 61
-24 post 41 20000 1 61
-24 pulse
-274 post 41 80 1 61
-274 post 41 20000 1 61
-274 pulse
+21 post 41 80 1 61
+21 post 41 20000 1 61
+21 pulse
+271 post 41 80 1 61
+271 post 41 20000 1 61
+271 pulse
 351 sound 20
-424 post 41 80 1 61
-424 post 41 20000 1 61
-424 pulse
-574 post 41 80 1 61
-574 post 41 20000 1 61
-574 pulse
+421 post 41 80 1 61
+421 post 41 20000 1 61
+421 pulse
+571 post 41 80 1 61
+571 post 41 20000 1 61
+571 pulse
 602 sound 20
 701 sound 20
-706 post 42 80 1 62
-706 post 42 20000 1 62
-706 pulse
+701 post 42 80 1 62
+701 post 42 20000 1 62
+701 pulse

@@ -14,19 +14,19 @@ at 641 send 30
 at 661 send b0
 run 800
 ---
-66 key a2 down
-66 key 43 down
-66 key a2 up
-66 key 43 up
-66 pulse
-316 key a2 down
-316 key 43 down
-316 key a2 up
-316 key 43 up
-316 pulse
-544 post a3 80 1 a3
-544 post a3 20000 1 a3
-544 pulse
-642 post 42 80 1 62
-642 post 42 20000 1 62
-642 pulse
+61 key a2 down
+61 key 43 down
+61 key a2 up
+61 key 43 up
+61 pulse
+311 key a2 down
+311 key 43 down
+311 key a2 up
+311 key 43 up
+311 pulse
+541 post a3 80 1 a3
+541 post a3 20000 1 a3
+541 pulse
+641 post 42 80 1 62
+641 post 42 20000 1 62
+641 pulse

@@ -11,23 +11,23 @@ at 1001 send 1c
 at 1041 send 9c
 run 1100
 ---
-24 key 00 down
-24 key 00 up
-24 post 0d 80 1 d
-24 pulse
-274 post 0d 80 1 d
-274 post 0d 20000 1 d
-274 pulse
-424 post 0d 80 1 d
-424 post 0d 20000 1 d
-424 pulse
-622 key 0d down
-622 key 0d up
-622 pulse
-872 post 0d 80 1 d
-872 post 0d 20000 1 d
-872 pulse
-1004 key 00 down
-1004 key 00 up
-1004 post 0d 80 1 d
-1004 pulse
+21 key 00 down
+21 key 00 up
+21 post 0d 80 1 d
+21 pulse
+271 post 0d 80 1 d
+271 post 0d 20000 1 d
+271 pulse
+421 post 0d 80 1 d
+421 post 0d 20000 1 d
+421 pulse
+621 key 0d down
+621 key 0d up
+621 pulse
+871 post 0d 80 1 d
+871 post 0d 20000 1 d
+871 pulse
+1001 key 00 down
+1001 key 00 up
+1001 post 0d 80 1 d
+1001 pulse

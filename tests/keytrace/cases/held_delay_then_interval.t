@@ -4,21 +4,21 @@ at 21 send 1e
 at 1001 send 9e
 run 1300
 ---
-24 post 41 80 1 61
-24 post 41 20000 1 61
-24 pulse
-274 post 41 80 1 61
-274 post 41 20000 1 61
-274 pulse
-424 post 41 80 1 61
-424 post 41 20000 1 61
-424 pulse
-574 post 41 80 1 61
-574 post 41 20000 1 61
-574 pulse
-724 post 41 80 1 61
-724 post 41 20000 1 61
-724 pulse
-874 post 41 80 1 61
-874 post 41 20000 1 61
-874 pulse
+21 post 41 80 1 61
+21 post 41 20000 1 61
+21 pulse
+271 post 41 80 1 61
+271 post 41 20000 1 61
+271 pulse
+421 post 41 80 1 61
+421 post 41 20000 1 61
+421 pulse
+571 post 41 80 1 61
+571 post 41 20000 1 61
+571 pulse
+721 post 41 80 1 61
+721 post 41 20000 1 61
+721 pulse
+871 post 41 80 1 61
+871 post 41 20000 1 61
+871 pulse

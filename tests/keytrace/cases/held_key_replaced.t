@@ -3,27 +3,27 @@
 at 21 send 1e
 at 501 send 30
 at 811 send 9e
-at 1201 send b0
+at 1200 send b0
 run 1400
 ---
-24 post 41 80 1 61
-24 post 41 20000 1 61
-24 pulse
-274 post 41 80 1 61
-274 post 41 20000 1 61
-274 pulse
-424 post 41 80 1 61
-424 post 41 20000 1 61
-424 pulse
-508 post 42 80 1 62
-508 post 42 20000 1 62
-508 pulse
-758 post 42 80 1 62
-758 post 42 20000 1 62
-758 pulse
-908 post 42 80 1 62
-908 post 42 20000 1 62
-908 pulse
-1058 post 42 80 1 62
-1058 post 42 20000 1 62
-1058 pulse
+21 post 41 80 1 61
+21 post 41 20000 1 61
+21 pulse
+271 post 41 80 1 61
+271 post 41 20000 1 61
+271 pulse
+421 post 41 80 1 61
+421 post 41 20000 1 61
+421 pulse
+501 post 42 80 1 62
+501 post 42 20000 1 62
+501 pulse
+751 post 42 80 1 62
+751 post 42 20000 1 62
+751 pulse
+901 post 42 80 1 62
+901 post 42 20000 1 62
+901 pulse
+1051 post 42 80 1 62
+1051 post 42 20000 1 62
+1051 pulse

@@ -5,21 +5,21 @@ at 7 send 12
 at 905 send 92
 run 1000
 ---
-12 post 45 80 1 65
-12 post 45 20000 1 65
-12 pulse
-412 post 45 80 1 65
-412 post 45 20000 1 65
-412 pulse
-512 post 45 80 1 65
-512 post 45 20000 1 65
-512 pulse
-612 post 45 80 1 65
-612 post 45 20000 1 65
-612 pulse
-712 post 45 80 1 65
-712 post 45 20000 1 65
-712 pulse
-812 post 45 80 1 65
-812 post 45 20000 1 65
-812 pulse
+7 post 45 80 1 65
+7 post 45 20000 1 65
+7 pulse
+407 post 45 80 1 65
+407 post 45 20000 1 65
+407 pulse
+507 post 45 80 1 65
+507 post 45 20000 1 65
+507 pulse
+607 post 45 80 1 65
+607 post 45 20000 1 65
+607 pulse
+707 post 45 80 1 65
+707 post 45 20000 1 65
+707 pulse
+807 post 45 80 1 65
+807 post 45 20000 1 65
+807 pulse

@@ -5,18 +5,18 @@ at 7 send 12
 at 800 send 92
 run 900
 ---
-12 post 45 80 1 65
-12 post 45 20000 1 65
-12 pulse
-262 post 45 80 1 65
-262 post 45 20000 1 65
-262 pulse
-412 post 45 80 1 65
-412 post 45 20000 1 65
-412 pulse
-562 post 45 80 1 65
-562 post 45 20000 1 65
-562 pulse
-712 post 45 80 1 65
-712 post 45 20000 1 65
-712 pulse
+7 post 45 80 1 65
+7 post 45 20000 1 65
+7 pulse
+257 post 45 80 1 65
+257 post 45 20000 1 65
+257 pulse
+407 post 45 80 1 65
+407 post 45 20000 1 65
+407 pulse
+557 post 45 80 1 65
+557 post 45 20000 1 65
+557 pulse
+707 post 45 80 1 65
+707 post 45 20000 1 65
+707 pulse

@@ -8,15 +8,15 @@ at 701 send 10
 at 741 send 90
 run 900
 ---
-24 key 20 down
-24 key 20 up
-24 pulse
-274 key 20 down
-274 key 20 up
-274 pulse
-424 key 20 down
-424 key 20 up
-424 pulse
-706 post 31 80 1 31
-706 post 31 20000 1 31
-706 pulse
+21 key 20 down
+21 key 20 up
+21 pulse
+271 key 20 down
+271 key 20 up
+271 pulse
+421 key 20 down
+421 key 20 up
+421 pulse
+701 post 31 80 1 31
+701 post 31 20000 1 31
+701 pulse

@@ -8,15 +8,15 @@ at 401 send 30
 at 800 send b0
 run 1000
 ---
-24 post 41 80 1 61
-24 post 41 20000 1 61
-24 pulse
-404 post 42 80 1 62
-404 post 42 20000 1 62
-404 pulse
-604 post 42 80 1 62
-604 post 42 20000 1 62
-604 pulse
-754 post 42 80 1 62
-754 post 42 20000 1 62
-754 pulse
+21 post 41 80 1 61
+21 post 41 20000 1 61
+21 pulse
+401 post 42 80 1 62
+401 post 42 20000 1 62
+401 pulse
+601 post 42 80 1 62
+601 post 42 20000 1 62
+601 pulse
+751 post 42 80 1 62
+751 post 42 20000 1 62
+751 pulse

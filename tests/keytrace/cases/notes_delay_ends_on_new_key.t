@@ -6,9 +6,9 @@ at 101 send 9e
 at 151 send b0
 run 500
 ---
-24 post 41 80 1 61
-24 post 41 20000 1 61
-24 pulse
-70 post 42 80 1 62
-70 post 42 20000 1 62
-70 pulse
+21 post 41 80 1 61
+21 post 41 20000 1 61
+21 pulse
+61 post 42 80 1 62
+61 post 42 20000 1 62
+61 pulse

@@ -38,36 +38,36 @@ at 863 send 10
 at 883 send 90
 run 1000
 ---
-66 post 51 80 1 51
-66 post 51 20000 1 51
-66 pulse
-104 post 51 80 1 71
-104 post 51 20000 1 71
-104 pulse
-244 post 57 80 1 57
-244 post 57 20000 1 57
-244 pulse
-444 post 33 80 1 33
-444 post 33 20000 1 33
-444 pulse
-488 post 45 80 1 65
-488 post 45 20000 1 65
-488 pulse
-658 post 31 80 1 31
-658 post 31 20000 1 31
-658 pulse
-696 key 10 down
-696 post bd 80 1 5f
-696 post bd 20000 1 5f
-696 key 10 up
-696 pulse
-734 post 08 80 1 8
-734 post 08 20000 1 8
-734 pulse
-778 key 00 down
-778 key 00 up
-778 post 0d 80 1 d
-778 pulse
-864 post 51 80 1 71
-864 post 51 20000 1 71
-864 pulse
+63 post 51 80 1 51
+63 post 51 20000 1 51
+63 pulse
+103 post 51 80 1 71
+103 post 51 20000 1 71
+103 pulse
+243 post 57 80 1 57
+243 post 57 20000 1 57
+243 pulse
+443 post 33 80 1 33
+443 post 33 20000 1 33
+443 pulse
+483 post 45 80 1 65
+483 post 45 20000 1 65
+483 pulse
+654 post 31 80 1 31
+654 post 31 20000 1 31
+654 pulse
+693 key 10 down
+693 post bd 80 1 5f
+693 post bd 20000 1 5f
+693 key 10 up
+693 pulse
+733 post 08 80 1 8
+733 post 08 20000 1 8
+733 pulse
+773 key 00 down
+773 key 00 up
+773 post 0d 80 1 d
+773 pulse
+863 post 51 80 1 71
+863 post 51 20000 1 71
+863 pulse

@@ -8,20 +8,20 @@ at 499 send 71 f1
 at 601 send 9e
 run 700
 ---
-24 post 41 80 1 61
-24 post 41 20000 1 61
-24 pulse
+21 post 41 80 1 61
+21 post 41 20000 1 61
+21 pulse
 153 key 10 down
 153 key 27 down
 153 key 27 up
 153 key 10 up
 153 pulse
-202 post 41 80 1 61
-202 post 41 20000 1 61
-202 pulse
-452 post 41 80 1 61
-452 post 41 20000 1 61
-452 pulse
+201 post 41 80 1 61
+201 post 41 20000 1 61
+201 pulse
+451 post 41 80 1 61
+451 post 41 20000 1 61
+451 pulse
 499 key 5b down
 499 key c1 down
 499 key 5b up

@@ -7,15 +7,15 @@ at 501 send 80
 at 701 send 9e
 run 900
 ---
-66 post 41 80 1 41
-66 post 41 20000 1 41
-66 pulse
-316 post 41 80 1 41
-316 post 41 20000 1 41
-316 pulse
-466 post 41 80 1 41
-466 post 41 20000 1 41
-466 pulse
-616 post 41 80 1 41
-616 post 41 20000 1 41
-616 pulse
+61 post 41 80 1 41
+61 post 41 20000 1 41
+61 pulse
+311 post 41 80 1 41
+311 post 41 20000 1 41
+311 pulse
+461 post 41 80 1 41
+461 post 41 20000 1 41
+461 pulse
+611 post 41 80 1 41
+611 post 41 20000 1 41
+611 pulse

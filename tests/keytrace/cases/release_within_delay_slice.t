@@ -6,9 +6,9 @@ at 301 send 31
 at 341 send b1
 run 700
 ---
-24 post 42 80 1 62
-24 post 42 20000 1 62
-24 pulse
-304 post 4e 80 1 6e
-304 post 4e 20000 1 6e
-304 pulse
+21 post 42 80 1 62
+21 post 42 20000 1 62
+21 pulse
+301 post 4e 80 1 6e
+301 post 4e 20000 1 6e
+301 pulse

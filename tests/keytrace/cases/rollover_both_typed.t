@@ -6,9 +6,9 @@ at 221 send 9e
 at 301 send b0
 run 700
 ---
-102 post 41 80 1 61
-102 post 41 20000 1 61
-102 pulse
-188 post 42 80 1 62
-188 post 42 20000 1 62
-188 pulse
+101 post 41 80 1 61
+101 post 41 20000 1 61
+101 pulse
+181 post 42 80 1 62
+181 post 42 20000 1 62
+181 pulse

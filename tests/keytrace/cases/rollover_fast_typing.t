@@ -7,12 +7,12 @@ at 291 send a3
 at 351 send 92
 run 700
 ---
-102 post 54 80 1 74
-102 post 54 20000 1 74
-102 pulse
-178 post 48 80 1 68
-178 post 48 20000 1 68
-178 pulse
-259 post 45 80 1 65
-259 post 45 20000 1 65
-259 pulse
+101 post 54 80 1 74
+101 post 54 20000 1 74
+101 pulse
+171 post 48 80 1 68
+171 post 48 20000 1 68
+171 pulse
+251 post 45 80 1 65
+251 post 45 20000 1 65
+251 pulse

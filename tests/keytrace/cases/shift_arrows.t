@@ -22,6 +22,6 @@ run 700
 141 key 25 up
 141 key 10 up
 141 pulse
-504 post 41 80 1 61
-504 post 41 20000 1 61
-504 pulse
+501 post 41 80 1 61
+501 post 41 20000 1 61
+501 pulse

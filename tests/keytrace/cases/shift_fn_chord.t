@@ -9,10 +9,10 @@ at 201 send 10
 at 221 send 90
 run 400
 ---
-42 key 5b down
-42 key 5b up
-42 pulse
-204 post 51 80 1 71
-204 post 51 20000 1 71
-204 pulse
-204 sound 0
+41 key 5b down
+41 key 5b up
+41 pulse
+201 post 51 80 1 71
+201 post 51 20000 1 71
+201 pulse
+201 sound 0

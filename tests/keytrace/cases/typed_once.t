@@ -4,6 +4,6 @@ at 21 send 1e
 at 101 send 9e
 run 600
 ---
-24 post 41 80 1 61
-24 post 41 20000 1 61
-24 pulse
+21 post 41 80 1 61
+21 post 41 20000 1 61
+21 pulse

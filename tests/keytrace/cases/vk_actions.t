@@ -11,26 +11,26 @@ at 221 send b9
 at 301 send 39
 at 351 send 1e
 at 451 send b9
-at 751 send 9e
+at 750 send 9e
 run 900
 ---
-24 key 20 down
-24 key 20 up
-24 pulse
-124 key a2 down
-124 key 43 down
-124 key a2 up
-124 key 43 up
-124 pulse
-170 key 20 down
-170 key 20 up
-170 pulse
-303 key 20 down
-303 key 20 up
-303 pulse
-359 post 41 80 1 61
-359 post 41 20000 1 61
-359 pulse
-609 post 41 80 1 61
-609 post 41 20000 1 61
-609 pulse
+21 key 20 down
+21 key 20 up
+21 pulse
+121 key a2 down
+121 key 43 down
+121 key a2 up
+121 key 43 up
+121 pulse
+161 key 20 down
+161 key 20 up
+161 pulse
+301 key 20 down
+301 key 20 up
+301 pulse
+351 post 41 80 1 61
+351 post 41 20000 1 61
+351 pulse
+601 post 41 80 1 61
+601 post 41 20000 1 61
+601 pulse
