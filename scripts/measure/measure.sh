@@ -11,7 +11,8 @@
 #   idle      CPU and wake-ups of the idle driver over IDLE seconds, per thread, with Wine's server; then
 #             the same for a program that does nothing but wait on COM1, to tell the driver's own cost
 #             from Wine's
-#   sim       (with --sim-seeds N, N > 0) the simulator's fidelity benchmark, typing_fidelity, N seeds
+#   sim       (with --sim-seeds N, N > 0) the simulator's fidelity benchmark, typing_fidelity, N seeds, and
+#             the key path benchmark's latency in virtual time (byte -> first effect, over 60 phases)
 #
 #   scripts/measure/measure.sh [--keys N] [--holds N] [--idle S] [--chars N] [--load N] [--sim-seeds N]
 #                              [--results FILE] [--mingw DIR] [--native DIR]
@@ -52,13 +53,15 @@ done
 export NIMBRA_MODEM_SHIM="$native_build/tools/modem_shim/modem_shim.so"
 kbemu_bin="$native_build/tools/kbemu/kbemu"
 fidelity_bin="$native_build/tests/bench/typing_fidelity"
+bench_bin="$native_build/tests/bench/key_path_bench"
 tolvek="$mingw_build/driver/Tolvek.exe"
 probes="$mingw_build/tests/e2e/probe"
 for f in "$NIMBRA_MODEM_SHIM" "$kbemu_bin" "$tolvek" "$probes/nimbra_text_target.exe" \
   "$probes/nimbra_win_probe.exe" "$probes/nimbra_com_probe.exe"; do
   [[ -f "$f" ]] || e2e_die "missing $f (build the native and mingw presets first)"
 done
-((sim_seeds == 0)) || [[ -x "$fidelity_bin" ]] || e2e_die "missing $fidelity_bin (build the native preset)"
+((sim_seeds == 0)) || [[ -x "$fidelity_bin" && -x "$bench_bin" ]] ||
+  e2e_die "missing $fidelity_bin or $bench_bin (build the native preset)"
 e2e_enter_namespace "$0" --keys "$keys" --holds "$holds" --idle "$idle" --chars "$chars" --load "$load" \
   --sim-seeds "$sim_seeds" --mingw "$mingw_build" --native "$native_build" ${results:+--results "$results"}
 # Everything at normal priority: a figure that holds only at a raised priority hides a fault.
@@ -88,6 +91,10 @@ on_exit() {
 if ((sim_seeds > 0)); then
   out "## Typing fidelity on the simulator (typing_fidelity --seeds $sim_seeds, tests/bench/english.txt)"
   out "$("$fidelity_bin" --seeds "$sim_seeds")"
+  out ""
+  out "## Latency in virtual time on the simulator (key_path_bench, byte -> first effect, 60 phases)"
+  out "$("$bench_bin" --benchmark_filter='FirstEffect|Replacement' 2>/dev/null | grep -E '^BM_' |
+    sed -E 's/ +[0-9.]+ ms +[0-9.]+ ms +[0-9]+ +(items_per_second=[^ ]+ )?/: /')"
   out ""
 fi
 
@@ -176,9 +183,11 @@ fidelity_rows() {  # fidelity_rows LABEL: one row per speed
 }
 if ((chars > 0)); then
   out "## Typing fidelity under Wine: ${#passage} characters of tests/bench/english.txt per row, kbemu --wpm"
-  out "| machine | wpm | characters | right | lost | extra | wrong |"
+  out "Load average before, with only the run's own processes and what else the machine runs: $(cut -d' ' -f1-3 /proc/loadavg)"
+  out ""
+  out "| load added | wpm | characters | right | lost | extra | wrong |"
   out "|---|---|---|---|---|---|---|"
-  fidelity_rows idle
+  fidelity_rows none
   for ((i = 0; i < load; i++)); do
     sha256sum /dev/zero >/dev/null &
     busy_pids+=($!)
