@@ -6,8 +6,12 @@
                                                   per chain (the target's output lines of each), and the
                                                   difference of each later chain to the first
   analyse.py repeat TARGET_OUT FROM-TO...         repeat timing of held keys (the output lines of each hold)
-  analyse.py fidelity LABEL WPM TEXT GOT          one table row: how much of TEXT arrived right in GOT (the
-                                                  target's quoted text); lost, extra and wrong characters
+  analyse.py fidelity LABEL WPM TEXT GOT [SENT_LOG]
+                                                  one table row: how much of TEXT arrived right in GOT (the
+                                                  target's quoted text); lost, extra and wrong characters; with
+                                                  the emulator's log, also how many keys were down 250 ms or
+                                                  more on the line (the typematic delay: such a key repeats by
+                                                  design); each difference goes to stderr, with its context
   analyse.py cpu BEFORE AFTER SECONDS [OWN]       CPU use per process and per thread between two snapshots;
                                                   OWN lists the program's threads found at its start, before
                                                   any byte: those are its own (with any of Wine's that start
@@ -108,7 +112,21 @@ def repeat(target_out, ranges):
           f"min {min(intervals):.1f}, max {max(intervals):.1f} (design 150), over {len(intervals)} intervals")
 
 
-def fidelity(label, wpm, text, got_quoted):
+def held_past_delay(sent_log, delay_ms=250):
+    """Keys whose break was written delay_ms or more after their make (kbemu --log write times)."""
+    down, held = {}, 0
+    with open(sent_log) as f:
+        for line in f:
+            _, hexbyte, us = line.split()
+            byte, us = int(hexbyte, 16), int(us)
+            if byte < 0x80:
+                down[byte] = us
+            elif (byte & 0x7F) in down:
+                held += (us - down.pop(byte & 0x7F)) >= delay_ms * 1000
+    return held
+
+
+def fidelity(label, wpm, text, got_quoted, sent_log=None):
     want = text
     got = json.loads(got_quoted) if got_quoted.startswith('"') else ""
     n, m = len(want), len(got)
@@ -125,14 +143,20 @@ def fidelity(label, wpm, text, got_quoted):
     i, j = n, m
     while i > 0 or j > 0:
         if i > 0 and j > 0 and cost[i][j] == cost[i - 1][j - 1] + (want[i - 1] != got[j - 1]):
-            wrong += want[i - 1] != got[j - 1]
+            if want[i - 1] != got[j - 1]:
+                wrong += 1
+                print(f"  {label} {wpm} wpm: wrong {got[j - 1]!r} for {want[i - 1]!r} in {want[max(i - 12, 0):i + 8]!r}",
+                      file=sys.stderr)
             i, j = i - 1, j - 1
         elif i > 0 and cost[i][j] == cost[i - 1][j] + 1:
             lost, i = lost + 1, i - 1
+            print(f"  {label} {wpm} wpm: lost {want[i]!r} in {want[max(i - 12, 0):i + 8]!r}", file=sys.stderr)
         else:
             extra, j = extra + 1, j - 1
+            print(f"  {label} {wpm} wpm: extra {got[j]!r} in {got[max(j - 12, 0):j + 8]!r}", file=sys.stderr)
     right = 100 * (n - lost - extra - wrong) / n
-    print(f"| {label} | {wpm} | {n} | {right:.2f} % | {lost} | {extra} | {wrong} |")
+    held = f" {held_past_delay(sent_log)} |" if sent_log else ""
+    print(f"| {label} | {wpm} | {n} | {right:.2f} % | {lost} | {extra} | {wrong} |{held}")
 
 
 def cpu(before, after, seconds, own_file=None):
@@ -175,7 +199,7 @@ if __name__ == "__main__":
     elif what == "repeat":
         repeat(sys.argv[2], sys.argv[3:])
     elif what == "fidelity":
-        fidelity(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5])
+        fidelity(*sys.argv[2:7])
     elif what == "cpu":
         cpu(sys.argv[2], sys.argv[3], float(sys.argv[4]), sys.argv[5] if len(sys.argv) > 5 else None)
     else:

@@ -175,18 +175,26 @@ fidelity_rows() {  # fidelity_rows LABEL: one row per speed
   local wpm got
   for wpm in 30 50 80 120; do
     e2e_request target clear cleared >/dev/null
-    kbemu --wpm "$wpm" --seed "$wpm" --text "$passage" "$E2E_PTY_KBD"
-    sleep 1
+    kbemu --log --wpm "$wpm" --seed "$wpm" --text "$passage" "$E2E_PTY_KBD" >"$E2E_DIR/sent-fidelity.log"
+    # On a loaded machine the chain can run seconds behind: wait until the window has not changed for 2 s.
+    local lines=-1 quiet=0
+    while ((quiet < 10 && SECONDS < 100000)); do
+      sleep 0.2
+      if (( $(lines_of target) == lines )); then quiet=$((quiet + 1)); else quiet=0; lines=$(lines_of target); fi
+    done
     got=$(e2e_request target text text 20) && got=${got#text }
-    out "$(analyse fidelity "$1" "$wpm" "$passage" "$got")"
+    out "$(analyse fidelity "$1" "$wpm" "$passage" "$got" "$E2E_DIR/sent-fidelity.log")"
   done
 }
 if ((chars > 0)); then
   out "## Typing fidelity under Wine: ${#passage} characters of tests/bench/english.txt per row, kbemu --wpm"
   out "Load average before, with only the run's own processes and what else the machine runs: $(cut -d' ' -f1-3 /proc/loadavg)"
   out ""
-  out "| load added | wpm | characters | right | lost | extra | wrong |"
-  out "|---|---|---|---|---|---|---|"
+  out "Differences, each with its context, are on the standard error. Held past the delay: keys whose break"
+  out "the emulator wrote 250 ms or more after their make (a late write on a busy machine): such a key repeats."
+  out ""
+  out "| load added | wpm | characters | right | lost | extra | wrong | held past the delay |"
+  out "|---|---|---|---|---|---|---|---|"
   fidelity_rows none
   for ((i = 0; i < load; i++)); do
     sha256sum /dev/zero >/dev/null &
