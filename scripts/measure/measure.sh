@@ -178,7 +178,8 @@ fidelity_rows() {  # fidelity_rows LABEL: one row per speed
     kbemu --log --wpm "$wpm" --seed "$wpm" --text "$passage" "$E2E_PTY_KBD" >"$E2E_DIR/sent-fidelity.log"
     # On a loaded machine the chain can run seconds behind: wait until the window has not changed for 2 s.
     local lines=-1 quiet=0
-    while ((quiet < 10 && SECONDS < 100000)); do
+    local waited=0
+    while ((quiet < 10 && waited++ < 150)); do
       sleep 0.2
       if (( $(lines_of target) == lines )); then quiet=$((quiet + 1)); else quiet=0; lines=$(lines_of target); fi
     done
