@@ -143,7 +143,10 @@ check "a key held $hold_ms ms repeats $repeats_design times (as designed; fewer 
 repeat_timing_fits() {
   local delay median
   read -r delay median < <(timing_of "$E2E_DIR/hold-times.txt")
-  (( delay >= 245 && delay <= 500 && median >= 145 && median <= 300 )) ||
+  # The delay is seen in the window, from the first character to the second: the driver waits 250 ms from
+  # its first typing, but the two characters cross Wine and the window's queue with latencies that differ by
+  # up to about 15 ms on a busy machine (235 ms seen), so the lower bound leaves room for that, no more.
+  (( delay >= 230 && delay <= 500 && median >= 145 && median <= 300 )) ||
     { differs "delay 250 (to 500) ms, interval 150 (to 300) ms" "delay $delay ms, interval $median ms"; return 1; }
 }
 check "the first repeat comes after the delay (250 ms), then one every interval (150 ms)" repeat_timing_fits
