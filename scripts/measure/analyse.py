@@ -1,13 +1,26 @@
 #!/usr/bin/env python3
 """Figures from the logs of measure.sh.
 
-  analyse.py latency SENT_LOG TARGET_OUT TEXT     key latency: make byte written -> character in the window
+  analyse.py latency TARGET_OUT TEXT NAME SENT_LOG FROM-TO [NAME SENT_LOG FROM-TO]...
+                                                  key latency: make byte written -> character in the window,
+                                                  per chain (the target's output lines of each), and the
+                                                  difference of each later chain to the first
   analyse.py repeat TARGET_OUT FROM-TO...         repeat timing of held keys (the output lines of each hold)
-  analyse.py cpu BEFORE AFTER SECONDS             CPU use per process and per thread between two snapshots
+  analyse.py fidelity LABEL WPM TEXT GOT [SENT_LOG]
+                                                  one table row: how much of TEXT arrived right in GOT (the
+                                                  target's quoted text); lost, extra and wrong characters; with
+                                                  the emulator's log, also how many keys were down 250 ms or
+                                                  more on the line (the typematic delay: such a key repeats by
+                                                  design); each difference goes to stderr, with its context
+  analyse.py cpu BEFORE AFTER SECONDS [OWN]       CPU use per process and per thread between two snapshots;
+                                                  OWN lists the program's threads found at its start, before
+                                                  any byte: those are its own (with any of Wine's that start
+                                                  with every program); threads started later are Wine's
+                                                  helpers of the serial wait, one per WaitCommEvent
 
 SENT_LOG is kbemu --log ("sent <hh> <unix-us>"); TARGET_OUT the text target's output with --echo
 ("change <len> <unix-us> "<text>""). Both clocks are CLOCK_REALTIME of this machine. Snapshots are lines
-"<label> <tid> <utime+stime ticks> <voluntary switches>" (see measure.sh).
+"<label> <tid> <utime+stime ticks> <voluntary switches> <involuntary switches>" (see measure.sh).
 """
 import json
 import os
@@ -39,7 +52,8 @@ def changes(path, first_line=1, last_line=None):
     return out
 
 
-def latency(sent_log, target_out, text):
+def latency_of(sent_log, target_out, span, text):
+    """Latencies (ms, from the write) of each character that arrived, and how many were lost."""
     makes = []
     with open(sent_log) as f:
         for line in f:
@@ -48,23 +62,37 @@ def latency(sent_log, target_out, text):
                 makes.append(int(us))
     if len(makes) != len(text):
         sys.exit(f"latency: {len(makes)} make bytes for {len(text)} characters: the text must need no modifier")
-    # Each change adds one character at the end; a key the driver lost is skipped in the text.
-    got = [(us, t[-1]) for length, us, t in changes(target_out) if t]
-    lat_write, lat_bit, lost, j = [], [], 0, 0
+    first, last = (int(n) for n in span.split("-"))
+    # Each change adds one character at the end; a key the chain lost is skipped in the text.
+    got = [(us, t[-1]) for length, us, t in changes(target_out, first, last) if t]
+    lat, lost, j = [], 0, 0
     for us, char in got:
         while j < len(text) and text[j] != char:
             j += 1
             lost += 1
         if j == len(text):
             break
-        lat_write.append((us - makes[j]) / 1000)
-        lat_bit.append((us - makes[j]) / 1000 - BYTE_MS)
+        lat.append((us - makes[j]) / 1000)
         j += 1
-    lost += len(text) - j
-    print(f"keys typed {len(text)}, arrived {len(lat_write)}, lost {lost}")
-    for name, v in (("from the byte's write", lat_write), ("from its last bit (write + 2.083 ms)", lat_bit)):
-        print(f"latency {name}: median {statistics.median(v):.2f} ms, p90 {percentile(v, 90):.2f} ms, "
-              f"p99 {percentile(v, 99):.2f} ms, min {min(v):.2f} ms, max {max(v):.2f} ms")
+    return lat, lost + len(text) - j
+
+
+def latency(target_out, text, chains):
+    figures = []
+    print("| chain | arrived | lost | median | p90 | p99 | min | max | median from the last bit |")
+    print("|---|---|---|---|---|---|---|---|---|")
+    for name, sent_log, span in chains:
+        v, lost = latency_of(sent_log, target_out, span, text)
+        if not v:
+            print(f"| {name} | 0 | {lost} | | | | | | |")
+            continue
+        med, p99 = statistics.median(v), percentile(v, 99)
+        figures.append((name, med, p99))
+        print(f"| {name} | {len(v)} | {lost} | {med:.2f} ms | {percentile(v, 90):.2f} ms | {p99:.2f} ms | "
+              f"{min(v):.2f} ms | {max(v):.2f} ms | {med - BYTE_MS:.2f} ms |")
+    for name, med, p99 in figures[1:]:
+        base, base_med, base_p99 = figures[0]
+        print(f"{name} minus {base}: median {med - base_med:+.2f} ms, p99 {p99 - base_p99:+.2f} ms")
 
 
 def repeat(target_out, ranges):
@@ -84,18 +112,66 @@ def repeat(target_out, ranges):
           f"min {min(intervals):.1f}, max {max(intervals):.1f} (design 150), over {len(intervals)} intervals")
 
 
-def cpu(before, after, seconds):
+def held_past_delay(sent_log, delay_ms=250):
+    """Keys whose break was written delay_ms or more after their make (kbemu --log write times)."""
+    down, held = {}, 0
+    with open(sent_log) as f:
+        for line in f:
+            _, hexbyte, us = line.split()
+            byte, us = int(hexbyte, 16), int(us)
+            if byte < 0x80:
+                down[byte] = us
+            elif (byte & 0x7F) in down:
+                held += (us - down.pop(byte & 0x7F)) >= delay_ms * 1000
+    return held
+
+
+def fidelity(label, wpm, text, got_quoted, sent_log=None):
+    want = text
+    got = json.loads(got_quoted) if got_quoted.startswith('"') else ""
+    n, m = len(want), len(got)
+    cost = [[0] * (m + 1) for _ in range(n + 1)]
+    for i in range(n + 1):
+        cost[i][0] = i
+    for j in range(m + 1):
+        cost[0][j] = j
+    for i in range(1, n + 1):
+        for j in range(1, m + 1):
+            cost[i][j] = min(cost[i - 1][j] + 1, cost[i][j - 1] + 1,
+                             cost[i - 1][j - 1] + (want[i - 1] != got[j - 1]))
+    lost = extra = wrong = 0
+    i, j = n, m
+    while i > 0 or j > 0:
+        if i > 0 and j > 0 and cost[i][j] == cost[i - 1][j - 1] + (want[i - 1] != got[j - 1]):
+            if want[i - 1] != got[j - 1]:
+                wrong += 1
+                print(f"  {label} {wpm} wpm: wrong {got[j - 1]!r} for {want[i - 1]!r} in {want[max(i - 12, 0):i + 8]!r}",
+                      file=sys.stderr)
+            i, j = i - 1, j - 1
+        elif i > 0 and cost[i][j] == cost[i - 1][j] + 1:
+            lost, i = lost + 1, i - 1
+            print(f"  {label} {wpm} wpm: lost {want[i]!r} in {want[max(i - 12, 0):i + 8]!r}", file=sys.stderr)
+        else:
+            extra, j = extra + 1, j - 1
+            print(f"  {label} {wpm} wpm: extra {got[j]!r} in {got[max(j - 12, 0):j + 8]!r}", file=sys.stderr)
+    right = 100 * (n - lost - extra - wrong) / n
+    held = f" {held_past_delay(sent_log)} |" if sent_log else ""
+    print(f"| {label} | {wpm} | {n} | {right:.2f} % | {lost} | {extra} | {wrong} |{held}")
+
+
+def cpu(before, after, seconds, own_file=None):
     def load(path):
         rows = {}
         with open(path) as f:
             for line in f:
-                label, tid, ticks, switches = line.split()
-                rows[(label, tid)] = (int(ticks), int(switches))
+                label, tid, ticks, voluntary, involuntary = line.split()
+                rows[(label, tid)] = (int(ticks), int(voluntary) + int(involuntary))
         return rows
 
     hz = os.sysconf("SC_CLK_TCK")
     a, b = load(before), load(after)
-    totals = {}
+    own = set(open(own_file).read().split()) if own_file else None
+    totals, own_cpu, own_wakeups, own_count = {}, 0.0, 0.0, 0
     for key, (ticks, switches) in sorted(b.items()):
         if key not in a:
             continue
@@ -103,19 +179,28 @@ def cpu(before, after, seconds):
         wakeups = (switches - a[key][1]) / seconds
         label, tid = key
         totals[label] = totals.get(label, 0) + used
+        mine = own is not None and label != "wineserver" and tid in own
+        if mine:
+            own_cpu, own_wakeups, own_count = own_cpu + used, own_wakeups + wakeups, own_count + 1
         if used >= 0.05 or wakeups >= 1:
-            print(f"  {label:10} thread {tid:>7}: {used:5.2f} % CPU, {wakeups:7.1f} wake-ups/s")
+            whose = "" if own is None or label == "wineserver" else (" (own)" if mine else " (Wine's wait helper)")
+            print(f"  {label:10} thread {tid:>7}: {used:5.2f} % CPU, {wakeups:7.1f} wake-ups/s{whose}")
     for label, used in totals.items():
         print(f"{label}: {used:.2f} % of one CPU over {seconds} s")
+    if own is not None:
+        print(f"its own {own_count} threads together: {own_cpu:.2f} % of one CPU, {own_wakeups:.1f} wake-ups/s")
 
 
 if __name__ == "__main__":
     what = sys.argv[1]
     if what == "latency":
-        latency(sys.argv[2], sys.argv[3], sys.argv[4])
+        rest = sys.argv[4:]
+        latency(sys.argv[2], sys.argv[3], [tuple(rest[k:k + 3]) for k in range(0, len(rest), 3)])
     elif what == "repeat":
         repeat(sys.argv[2], sys.argv[3:])
+    elif what == "fidelity":
+        fidelity(*sys.argv[2:7])
     elif what == "cpu":
-        cpu(sys.argv[2], sys.argv[3], float(sys.argv[4]))
+        cpu(sys.argv[2], sys.argv[3], float(sys.argv[4]), sys.argv[5] if len(sys.argv) > 5 else None)
     else:
         sys.exit(__doc__)

@@ -1,15 +1,25 @@
 #!/usr/bin/env bash
-# Measurements of the driver Tolvek.exe under Wine, in one fresh prefix:
+# Measurements of the driver Tolvek.exe under Wine, in one fresh prefix, every process at normal priority:
 #
-#   latency   from a key's make byte on the pseudo-terminal to its character in a window, over KEYS keys
+#   fidelity  English text typed with human timing (kbemu --wpm: holds of 116 ms on average, so keys roll
+#             over at speed) at 30, 50, 80 and 120 wpm into a window, and how much of it arrives right:
+#             on the idle machine, then with LOAD busy processes (sha256sum of /dev/zero) running beside it
+#   latency   from a key's make byte on the pseudo-terminal to its character in a window, over KEYS keys,
+#             side by side with the bare chain: a program that waits on COM1 and types each byte's
+#             character at once (nimbra_com_probe --type), so that Wine's and the window's share is known
 #   repeat    delay and intervals of held keys, from the times at which the window got each character
-#   idle CPU  of the idle driver over IDLE seconds, per thread, with Wine's server; then the same for a
-#             program that does nothing but wait on COM1, to tell the driver's own cost from Wine's
+#   idle      CPU and wake-ups of the idle driver over IDLE seconds, per thread, with Wine's server; then
+#             the same for a program that does nothing but wait on COM1, to tell the driver's own cost
+#             from Wine's
+#   sim       (with --sim-seeds N, N > 0) the simulator's fidelity benchmark, typing_fidelity, N seeds, and
+#             the key path benchmark's latency in virtual time (byte -> first effect, over 60 phases)
 #
-#   scripts/measure/measure.sh [--keys N] [--holds N] [--idle S] [--results FILE] [--mingw DIR] [--native DIR]
+#   scripts/measure/measure.sh [--keys N] [--holds N] [--idle S] [--chars N] [--load N] [--sim-seeds N]
+#                              [--results FILE] [--mingw DIR] [--native DIR]
 #
-# Defaults: 300 keys, 4 holds of 6 s, 60 s idle; about 4 minutes. Prints the figures; --results also writes
-# them, with the method and the machine, to FILE (scripts/measure/RESULTS.md is such a file). Needs root.
+# Defaults: 300 keys, 4 holds of 6 s, 60 s idle, 300 characters per fidelity row, 16 busy processes, 10
+# simulator seeds; about 18 minutes. Prints the figures; --results also writes them, with the method and
+# the machine, to FILE (scripts/measure/RESULTS.md keeps such runs). Needs root.
 #
 # How the two ends of the latency are timed: kbemu --log stamps each byte right after its write() to the
 # keyboard side of the pty pair (CLOCK_REALTIME); the target window (nimbra_text_target --echo) stamps each
@@ -23,7 +33,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
 source "$repo/tests/e2e/lib.sh"
 
-keys=300 holds=4 idle=60 results=""
+keys=300 holds=4 idle=60 chars=300 load=16 sim_seeds=10 results=""
 mingw_build="$repo/build/mingw"
 native_build="$repo/build/native"
 while (($#)); do
@@ -31,44 +41,74 @@ while (($#)); do
     --keys) keys=$2; shift 2 ;;
     --holds) holds=$2; shift 2 ;;
     --idle) idle=$2; shift 2 ;;
+    --chars) chars=$2; shift 2 ;;
+    --load) load=$2; shift 2 ;;
+    --sim-seeds) sim_seeds=$2; shift 2 ;;
     --results) results="$(realpath -m "$2")"; shift 2 ;;
     --mingw) mingw_build="$(realpath -m "$2")"; shift 2 ;;
     --native) native_build="$(realpath -m "$2")"; shift 2 ;;
-    *) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+    *) sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
   esac
 done
 export NIMBRA_MODEM_SHIM="$native_build/tools/modem_shim/modem_shim.so"
 kbemu_bin="$native_build/tools/kbemu/kbemu"
+fidelity_bin="$native_build/tests/bench/typing_fidelity"
+bench_bin="$native_build/tests/bench/key_path_bench"
 tolvek="$mingw_build/driver/Tolvek.exe"
 probes="$mingw_build/tests/e2e/probe"
 for f in "$NIMBRA_MODEM_SHIM" "$kbemu_bin" "$tolvek" "$probes/nimbra_text_target.exe" \
   "$probes/nimbra_win_probe.exe" "$probes/nimbra_com_probe.exe"; do
   [[ -f "$f" ]] || e2e_die "missing $f (build the native and mingw presets first)"
 done
-e2e_enter_namespace "$0" --keys "$keys" --holds "$holds" --idle "$idle" --mingw "$mingw_build" \
-  --native "$native_build" ${results:+--results "$results"}
-export E2E_NICE=-10
-kbemu() { nice -n "$E2E_NICE" "$kbemu_bin" "$@"; }
+((sim_seeds == 0)) || [[ -x "$fidelity_bin" && -x "$bench_bin" ]] ||
+  e2e_die "missing $fidelity_bin or $bench_bin (build the native preset)"
+e2e_enter_namespace "$0" --keys "$keys" --holds "$holds" --idle "$idle" --chars "$chars" --load "$load" \
+  --sim-seeds "$sim_seeds" --mingw "$mingw_build" --native "$native_build" ${results:+--results "$results"}
+# Everything at normal priority: a figure that holds only at a raised priority hides a fault.
+unset E2E_NICE
+kbemu() { "$kbemu_bin" "$@"; }
 analyse() { python3 "$here/analyse.py" "$@"; }
 report="$(mktemp /tmp/nimbra-measure.XXXXXX)"
 out() { printf '%s\n' "$*" | tee -a "$report"; }
+lines_of() { wc -l <"$E2E_DIR/$1.out"; }
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+busy_pids=()
+stop_busy() {
+  local pid
+  for pid in "${busy_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${busy_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  busy_pids=()
+}
+# The busy processes end with the run, however it ends (after e2e_setup, whose own trap this replaces).
+on_exit() {
+  local status=$?
+  stop_busy
+  (exit "$status")
+  e2e_cleanup
+}
+
+# --- the simulator's fidelity benchmark, before anything else loads the machine -----------------------------
+if ((sim_seeds > 0)); then
+  out "## Typing fidelity on the simulator (typing_fidelity --seeds $sim_seeds, tests/bench/english.txt)"
+  out "$("$fidelity_bin" --seeds "$sim_seeds")"
+  out ""
+  out "## Latency in virtual time on the simulator (key_path_bench, byte -> first effect, 60 phases)"
+  out "$("$bench_bin" --benchmark_filter='FirstEffect|Replacement' 2>/dev/null | grep -E '^BM_' |
+    sed -E 's/ +[0-9.]+ ms +[0-9.]+ ms +[0-9]+ +(items_per_second=[^ ]+ )?/: /')"
+  out ""
+fi
 
 e2e_setup
-e2e_wine_bg ask 900 "$probes/nimbra_win_probe.exe"
+trap on_exit EXIT
+e2e_wine_bg ask 3000 "$probes/nimbra_win_probe.exe"
 e2e_wait_for ask '^ready' 40 || e2e_die "the window probe did not start"
 # The handover key exists, so that the driver's watcher runs as it does after the settings program's first
 # start (without it the watcher creates the key and ends): its cost is part of the idle figure.
 [[ "$(e2e_ask ask set HKCU 'Software\ZelqAppFlag' ZelqAppInited 00)" == "set ok" ]] || e2e_die "registry set-up"
-e2e_wine_bg target 900 "$probes/nimbra_text_target.exe" --echo --title "Nimbra measurements"
+e2e_wine_bg target 3000 "$probes/nimbra_text_target.exe" --echo --title "Nimbra measurements"
 e2e_wait_for target '^ready' 40 || e2e_die "the target window did not start"
-e2e_wine_bg driver 900 "$tolvek"
-driver_pid=$(e2e_wait_program_pid "$E2E_BG_PID" 20) || e2e_die "Tolvek.exe did not start"
-e2e_wait_holds "$driver_pid" "$E2E_PTY_COM" yes 20 >/dev/null || e2e_die "Tolvek.exe did not open COM1"
-sleep 0.5
-e2e_request target front front >/dev/null
 
-# --- latency: lower-case letters and spaces only, one make byte per character ----------------------------
+# --- latency: lower-case letters and spaces only, one make byte per character ------------------------------
 text=$(python3 -c '
 import random, sys
 words = "the quick brown fox jumps over lazy dogs while nimbra keys type each letter in turn".split()
@@ -76,11 +116,37 @@ rng, out = random.Random(7), ""
 while len(out) < int(sys.argv[1]):
     out += rng.choice(words) + " "
 print(out[: int(sys.argv[1])].rstrip().ljust(int(sys.argv[1]), "x"), end="")' "$keys")
-e2e_request target clear cleared >/dev/null
+# The bare chain types what each make byte stands for: the map comes from the emulator's own layout.
+type_map=$(kbemu --dry-run --press 10 --gap 10 --jitter 0 --text "abcdefghijklmnopqrstuvwxyz " |
+  awk '$2 !~ /^[89a-f]/ { printf "%s%s", sep, $2; sep = " " }' |
+  python3 -c 'import sys; m = sys.stdin.read().split(); c = "abcdefghijklmnopqrstuvwxyz "
+print(",".join(f"{b}:{ord(ch):x}" if ch == " " else f"{b}:{ch}" for b, ch in zip(m, c)), end="")')
+latency_run() {  # latency_run NAME: types the latency text; sets NAME_range to the target's lines of it
+  e2e_request target clear cleared >/dev/null
+  local from=$(( $(lines_of target) + 1 ))
+  kbemu --log --press 80 --gap 70 --jitter 10 --seed 7 --text "$text" "$E2E_PTY_KBD" >"$E2E_DIR/sent-$1.log"
+  sleep 1
+  printf -v "$1_range" '%s' "$from-$(lines_of target)"
+}
+e2e_wine_bg bare 600 "$probes/nimbra_com_probe.exe" --type "$type_map" --seconds 500
+e2e_wait_for bare '^ready' 20 || e2e_die "the bare chain did not open COM1"
+bare_pid=$(e2e_program_pid "$E2E_BG_PID")
+e2e_request target front front >/dev/null
+latency_run bare
+e2e_send bare quit || true
+e2e_wait_gone "$bare_pid" 10 || e2e_die "the bare chain did not end"
+
+e2e_wine_bg driver 3000 "$tolvek"
+driver_pid=$(e2e_wait_program_pid "$E2E_BG_PID" 20) || e2e_die "Tolvek.exe did not start"
+e2e_wait_holds "$driver_pid" "$E2E_PTY_COM" yes 20 >/dev/null || e2e_die "Tolvek.exe did not open COM1"
+sleep 0.5
+# Its threads before any byte: its own, and the first of Wine's wait helpers, which ends with the first byte.
+ls "/proc/$driver_pid/task" >"$E2E_DIR/driver-threads"
+e2e_request target front front >/dev/null
+latency_run driver
 out "## Latency: make byte on the pty -> character in the window ($keys keys, press 80 ms, gap 70 ms)"
-kbemu --log --press 80 --gap 70 --jitter 10 --text "$text" "$E2E_PTY_KBD" >"$E2E_DIR/sent-latency.log"
-sleep 1
-out "$(analyse latency "$E2E_DIR/sent-latency.log" "$E2E_DIR/target.out" "$text")"
+out "$(analyse latency "$E2E_DIR/target.out" "$text" "bare chain" "$E2E_DIR/sent-bare.log" "$bare_range" \
+  "driver" "$E2E_DIR/sent-driver.log" "$driver_range")"
 out ""
 
 # --- repeat timing --------------------------------------------------------------------------------------
@@ -88,14 +154,58 @@ ranges=()
 ((holds > 0)) || out "(repeat timing skipped: --holds 0)"
 for ((i = 0; i < holds; i++)); do
   e2e_request target clear cleared >/dev/null
-  from=$(( $(wc -l <"$E2E_DIR/target.out") + 1 ))
+  from=$(( $(lines_of target) + 1 ))
   kbemu --hold e:6000 "$E2E_PTY_KBD"
   sleep 0.3
-  ranges+=("$from-$(wc -l <"$E2E_DIR/target.out")")
+  ranges+=("$from-$(lines_of target)")
 done
 if ((holds > 0)); then
   out "## Repeat timing: $holds holds of 6 s (delay 250 ms, interval 150 ms by design)"
   out "$(analyse repeat "$E2E_DIR/target.out" "${ranges[@]}")"
+  out ""
+fi
+
+# --- typing fidelity -------------------------------------------------------------------------------------
+passage=$(python3 -c '
+import sys
+text = open(sys.argv[1]).read().strip()
+n = int(sys.argv[2])
+print(text if len(text) <= n else text[: text.rfind(" ", 0, n)], end="")' "$repo/tests/bench/english.txt" "$chars")
+fidelity_rows() {  # fidelity_rows LABEL: one row per speed
+  local wpm got
+  for wpm in 30 50 80 120; do
+    e2e_request target clear cleared >/dev/null
+    kbemu --log --wpm "$wpm" --seed "$wpm" --text "$passage" "$E2E_PTY_KBD" >"$E2E_DIR/sent-fidelity.log"
+    # On a loaded machine the chain can run seconds behind: wait until the window has not changed for 2 s.
+    local lines=-1 quiet=0
+    local waited=0
+    while ((quiet < 10 && waited++ < 150)); do
+      sleep 0.2
+      if (( $(lines_of target) == lines )); then quiet=$((quiet + 1)); else quiet=0; lines=$(lines_of target); fi
+    done
+    got=$(e2e_request target text text 20) && got=${got#text }
+    out "$(analyse fidelity "$1" "$wpm" "$passage" "$got" "$E2E_DIR/sent-fidelity.log")"
+  done
+}
+if ((chars > 0)); then
+  out "## Typing fidelity under Wine: ${#passage} characters of tests/bench/english.txt per row, kbemu --wpm"
+  out "Load average before, with only the run's own processes and what else the machine runs: $(cut -d' ' -f1-3 /proc/loadavg)"
+  out ""
+  out "Differences, each with its context, are on the standard error. Held past the delay: keys whose break"
+  out "the emulator wrote 250 ms or more after their make (a late write on a busy machine): such a key repeats."
+  out ""
+  out "| load added | wpm | characters | right | lost | extra | wrong | held past the delay |"
+  out "|---|---|---|---|---|---|---|---|"
+  fidelity_rows none
+  for ((i = 0; i < load; i++)); do
+    sha256sum /dev/zero >/dev/null &
+    busy_pids+=($!)
+  done
+  sleep 2
+  fidelity_rows "$load busy"
+  out ""
+  out "Load average with $load busy processes at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
+  stop_busy
   out ""
 fi
 
@@ -106,82 +216,62 @@ our_wineserver() {
     tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$E2E_DIR/prefix" && { echo "$p"; return; }
   done
 }
-snapshot() {  # snapshot LABEL PID...: "<label> <tid> <utime+stime> <voluntary switches>" per thread
+snapshot() {  # snapshot LABEL PID...: "<label> <tid> <utime+stime> <voluntary> <involuntary switches>"
   local label=$1 pid task
   shift
   for pid in "$@"; do
     for task in /proc/"$pid"/task/*; do
-      printf '%s %s %s %s\n' "$label" "${task##*/}" \
+      printf '%s %s %s %s %s\n' "$label" "${task##*/}" \
         "$(sed 's/.*) //' "$task/stat" | awk '{ print $12 + $13 }')" \
-        "$(awk '/^voluntary_ctxt_switches/ { print $2 }' "$task/status")"
+        "$(awk '/^voluntary_ctxt_switches/ { print $2 }' "$task/status")" \
+        "$(awk '/^nonvoluntary_ctxt_switches/ { print $2 }' "$task/status")"
     done
   done
 }
 wineserver_pid=$(our_wineserver)
-measure_idle() {  # measure_idle NAME PID: snapshots IDLE seconds apart of the program and the wineserver
+measure_idle() {  # measure_idle NAME PID [OWN]: snapshots IDLE seconds apart of the program and the wineserver
   { snapshot "$1" "$2"; snapshot wineserver "$wineserver_pid"; } >"$E2E_DIR/idle-$1-before"
   sleep "$idle"
   { snapshot "$1" "$2"; snapshot wineserver "$wineserver_pid"; } >"$E2E_DIR/idle-$1-after"
-  analyse cpu "$E2E_DIR/idle-$1-before" "$E2E_DIR/idle-$1-after" "$idle"
+  analyse cpu "$E2E_DIR/idle-$1-before" "$E2E_DIR/idle-$1-after" "$idle" ${3:+"$3"}
 }
-if ((idle == 0)); then
-  rm -f "$report"
-  exit 0
+if ((idle > 0)); then
+  sleep 2
+  out "## Idle CPU over $idle s (per thread: CPU and wake-ups per second, voluntary + involuntary switches)"
+  out "The idle driver, Tolvek.exe (pid $driver_pid), with its wineserver:"
+  out "$(measure_idle driver "$driver_pid" "$E2E_DIR/driver-threads")"
 fi
-out "## Idle CPU over $idle s (per thread: CPU and wake-ups per second)"
-out "The idle driver, Tolvek.exe (pid $driver_pid), with its wineserver:"
-out "$(measure_idle driver "$driver_pid")"
 e2e_ask ask end-driver >/dev/null
 e2e_wait_gone "$driver_pid" 10 || e2e_die "the driver did not end"
-e2e_wine_bg comprobe $((idle + 60)) "$probes/nimbra_com_probe.exe" --seconds $((idle + 50))
-e2e_wait_for comprobe '^ready' 20 || e2e_die "the COM probe did not open COM1"
-comprobe_pid=$(e2e_program_pid "$E2E_BG_PID")
-sleep 2
-out ""
-out "For comparison, a program that only waits on COM1 (nimbra_com_probe: WaitCommEvent, no other thread):"
-out "$(measure_idle comprobe "$comprobe_pid")"
-e2e_send comprobe quit || true
+if ((idle > 0)); then
+  e2e_wine_bg comprobe $((idle + 60)) "$probes/nimbra_com_probe.exe" --seconds $((idle + 50))
+  e2e_wait_for comprobe '^ready' 20 || e2e_die "the COM probe did not open COM1"
+  comprobe_pid=$(e2e_program_pid "$E2E_BG_PID")
+  sleep 2
+  out ""
+  out "For comparison, a program that only waits on COM1 (nimbra_com_probe: WaitCommEvent, no other thread):"
+  out "$(measure_idle comprobe "$comprobe_pid")"
+  e2e_send comprobe quit || true
+fi
 
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 out ""
 out "Machine: $(nproc) CPUs ($(lscpu | sed -n 's/^Model name: *//p')), $(wine --version 2>/dev/null), kernel $(uname -r);"
-out "load average before $load_before, after $load_after; all processes of the chain at nice -10."
+out "load average before $load_before, after $load_after; every process of the chain at normal priority."
 
 if [[ -n "$results" ]]; then
   {
-    sed -n '/^# --- results header/,/^# --- end/p' "$0" | sed '1d;$d' | sed 's/^# \{0,1\}//'
-    printf '\nMeasured %s with `scripts/measure/measure.sh --keys %s --holds %s --idle %s`.\n\n' \
-      "$(date -u +%Y-%m-%d)" "$keys" "$holds" "$idle"
+    printf '\n## Run of %s (%s), `scripts/measure/measure.sh --keys %s --holds %s --idle %s --chars %s --load %s --sim-seeds %s`\n\n' \
+      "$(date -u '+%Y-%m-%d %H:%M')" "$(git -C "$repo" log -1 --format='%h %s' 2>/dev/null | cut -c1-80)" \
+      "$keys" "$holds" "$idle" "$chars" "$load" "$sim_seeds"
     printf '```\n'
     cat "$report"
     printf '```\n\nBinary sizes (MinSizeRel cross build):\n\n```\n'
     (cd "$mingw_build" && ls -l driver/Tolvek.exe settings/NimbraKB.exe setuphooks/Kellin.dll 2>/dev/null |
       awk '{ printf "%8d  %s\n", $5, $9 }')
     printf '```\n'
-  } >"$results"
-  printf 'measure: results written to %s\n' "$results"
+  } >>"$results"
+  printf 'measure: results appended to %s\n' "$results"
 fi
 rm -f "$report"
 exit 0
-
-# --- results header
-# # Measurements of the driver under Wine
-#
-# Made by `scripts/measure/measure.sh` (run it again after a change; it rewrites this file with `--results`).
-# The driver Tolvek.exe runs under Wine 8 on a virtual display; the keyboard emulator writes to one side of a
-# pseudo-terminal pair, whose other side is Wine's COM1; the target is a window with a multi-line edit control.
-#
-# - **Latency**: kbemu stamps each make byte right after writing it (CLOCK_REALTIME); the target window stamps
-#   each EN_CHANGE of its edit control in its window procedure with GetSystemTimePreciseAsFileTime (the same
-#   clock under Wine). "From the last bit" adds the 2.083 ms that the byte's 10 bits take at 4800 baud on a
-#   real line, which the pty does not take. The chain: Wine's serial wait (it polls the line every ~1 ms) wakes
-#   the reader, which decodes the byte; the output thread, polling every 6 ms, types the character
-#   (SendInput with a Unicode character); the target's message loop hands it to the edit control.
-# - **Repeat**: the times of successive characters of a held key in the window. The design waits the delay
-#   and each interval as 50 sleeps (5 ms and 3 ms), so every late wake-up of a sleep adds to them.
-# - **Idle CPU**: utime + stime of every thread from /proc over the idle period, with voluntary context
-#   switches per second to tell the threads apart: the output thread polls the key state every 6 ms (~160
-#   wake-ups/s), the handover watcher reads the registry every 550 ms, the reader sleeps in WaitCommEvent,
-#   whose Wine implementation polls the line from a helper thread every ~1 ms (~800 wake-ups/s, Wine's cost,
-#   not the driver's). The second figure, a program that only waits on COM1, is that cost alone.
-# --- end

@@ -12,7 +12,8 @@
 #   NIMBRA_MODEM_SHIM    path of modem_shim.so (needed by e2e_wine*)
 #   E2E_KEEP=1           keep the temp dir after the run (for a post-mortem)
 #   E2E_VERBOSE=1        say each step on stderr
-#   E2E_NICE=N           run the Wine processes at niceness N (see e2e_in_prefix)
+# Every process of the chain runs at normal priority: a test that passes only at a raised priority would
+# hide a key path that loses keys when the machine is busy.
 
 E2E_LIB_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 E2E_DIR=""          # the run's temp dir: prefix, ptys, logs
@@ -94,7 +95,7 @@ e2e_make_tempdir() {
 # Starts Xvfb on a display it chooses itself (-displayfd), so parallel runs never collide.
 e2e_start_xvfb() {
   local fdfile="$E2E_DIR/xvfb.display"
-  $(e2e_nice) Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fdfile" >"$E2E_DIR/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fdfile" >"$E2E_DIR/xvfb.log" 2>&1 &
   E2E_PIDS+=($!)
   local i
   for ((i = 0; i < 100; i++)); do
@@ -114,15 +115,11 @@ e2e_wine_env() {
 }
 
 # Runs a command (wine, wineboot, wineserver, ...) in our prefix, bounded by SECONDS.
-# E2E_NICE (for example -10) runs every process of the chain at that niceness: Xvfb, socat, the Wine
-# programs and the wineserver. On a busy machine (a parallel build) a starved link delays bytes until a
-# key's make and break arrive together, and the driver then rightly types nothing for that key.
-e2e_nice() { [[ -n "${E2E_NICE:-}" ]] && printf 'nice -n %s' "$E2E_NICE"; return 0; }
 e2e_in_prefix() {
   local seconds=$1; shift
   local -a envs
   mapfile -t envs < <(e2e_wine_env)
-  $(e2e_nice) env "${envs[@]}" timeout "$seconds" "$@"
+  env "${envs[@]}" timeout "$seconds" "$@"
 }
 
 # Creates and boots a fresh prefix quietly (no Mono or Gecko prompts).
@@ -135,7 +132,7 @@ e2e_make_prefix() {
 # Creates a connected pair of pseudo-terminals, both raw: bytes written to E2E_PTY_KBD come out of
 # E2E_PTY_COM. Raw on both sides matters: the make codes include ^C, ^Q, ^S, ^\ and friends.
 e2e_make_pty_pair() {
-  $(e2e_nice) socat -d -d "pty,raw,echo=0,link=$E2E_DIR/kbd" "pty,raw,echo=0,link=$E2E_DIR/com" >"$E2E_DIR/socat.log" 2>&1 &
+  socat -d -d "pty,raw,echo=0,link=$E2E_DIR/kbd" "pty,raw,echo=0,link=$E2E_DIR/com" >"$E2E_DIR/socat.log" 2>&1 &
   E2E_PIDS+=($!)
   local i
   for ((i = 0; i < 100; i++)); do

@@ -11,8 +11,6 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
 mingw_build="$(realpath -m "${1:-$repo/build/mingw}")"
 native_build="$(realpath -m "${2:-$repo/build/native}")"
-# Wine and its server at a raised priority: a parallel build must not starve the threads under test.
-export E2E_NICE="${E2E_NICE:--10}"
 
 failed=()
 printf -- '--- e2e smoke (harness)\n'

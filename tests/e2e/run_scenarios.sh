@@ -43,13 +43,11 @@ if [[ "${E2E_IN_NAMESPACE:-}" != 1 ]]; then
 fi
 e2e_enter_namespace "$0" "$@"
 
-# The Wine programs and the keyboard emulator run at a raised priority, as a driver does on the device, so
-# that a busy machine does not starve the threads whose timing the checks look at.
-export E2E_NICE="${E2E_NICE:--10}"
-# The keyboard: keys held 180 ms (an unhurried typist), since the driver types a key only if its output thread,
-# polling every 6 ms, sees it before its release; a loaded machine can hold a thread off for tens of ms.
-kbemu() { nice -n "$E2E_NICE" "$NIMBRA_KBEMU" "$@"; }
-typist=(--press 180 --jitter 10)
+# Everything runs at normal priority, and the keyboard is a fast typist with human timing: holds of 116 ms
+# on average at 100 words a minute, so keys roll over (the next key goes down before the last comes up).
+# The driver must type every key of it, in order, also on a busy machine.
+kbemu() { "$NIMBRA_KBEMU" "$@"; }
+typist=(--wpm 100)
 
 started=$(e2e_now_us)
 info() { printf '     %s\n' "$*"; }
@@ -145,7 +143,10 @@ check "a key held $hold_ms ms repeats $repeats_design times (as designed; fewer 
 repeat_timing_fits() {
   local delay median
   read -r delay median < <(timing_of "$E2E_DIR/hold-times.txt")
-  (( delay >= 245 && delay <= 500 && median >= 145 && median <= 300 )) ||
+  # The delay is seen in the window, from the first character to the second: the driver waits 250 ms from
+  # its first typing, but the two characters cross Wine and the window's queue with latencies that differ by
+  # up to about 15 ms on a busy machine (235 ms seen), so the lower bound leaves room for that, no more.
+  (( delay >= 230 && delay <= 500 && median >= 145 && median <= 300 )) ||
     { differs "delay 250 (to 500) ms, interval 150 (to 300) ms" "delay $delay ms, interval $median ms"; return 1; }
 }
 check "the first repeat comes after the delay (250 ms), then one every interval (150 ms)" repeat_timing_fits

@@ -25,6 +25,8 @@ constexpr const char* kUsage =
     "  --wait MS          pause\n"
     "Timing (ms):\n"
     "  --press MS (60)  --gap MS (120)  --modifier-gap MS (40)  --jitter MS (15)  --seed N (1)\n"
+    "  --wpm N            human timing instead: holds of 116 ms on average, presses at N words\n"
+    "                     a minute (5 key presses a word), both spread log-normally, so keys roll over\n"
     "Output:\n"
     "  --dry-run          print '<ms> <hh>' lines instead of writing to a device\n"
     "  --log              print 'sent <hh> <unix-us>' after each write\n"
@@ -106,7 +108,7 @@ int Run(int argc, const char* const* argv, std::FILE* in, std::FILE* out, std::F
     else if (arg == "--script")
       actions.push_back({Kind::kScript, std::string(value)});
     else if (arg == "--wait" || arg == "--press" || arg == "--gap" || arg == "--modifier-gap" ||
-             arg == "--jitter" || arg == "--seed") {
+             arg == "--jitter" || arg == "--seed" || arg == "--wpm") {
       if (!ParseInt(value, number))
         return Usage(err, "bad number '" + std::string(value) + "' for " + std::string(arg));
       if (arg == "--wait")
@@ -119,6 +121,8 @@ int Run(int argc, const char* const* argv, std::FILE* in, std::FILE* out, std::F
         timing.modifier_gap_ms = static_cast<int>(number);
       else if (arg == "--jitter")
         timing.jitter_ms = static_cast<int>(number);
+      else if (arg == "--wpm")
+        timing.wpm = static_cast<int>(number);
       else
         timing.seed = static_cast<std::uint64_t>(number);
     } else {

@@ -3,6 +3,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -131,6 +132,56 @@ TEST(KbemuTiming, JitterIsSeededBoundedAndKeepsOrder) {
     const int base = after_make ? 50 : 100;  // no modifiers in this text
     EXPECT_GE(interval, base - 20);
     EXPECT_LE(interval, base + 20);
+  }
+}
+
+// Human timing: holds and press intervals as measured typists make them, so fast typing rolls over; yet a
+// key never goes down while it is down, and the line never carries two transitions within one byte's time.
+TEST(KbemuTiming, HumanTimingRollsOverButKeepsEveryKeyWhole) {
+  const std::string text =
+      "the little bell rang all week, and still nobody came to see who needed the old keys. "
+      "Soon a letter arrived: we shall meet at noon, too soon for all of us!";
+  for (int wpm : {30, 120}) {
+    Timing timing;
+    timing.wpm = wpm;
+    timing.seed = 3;
+    Timeline timeline(timing);
+    ASSERT_FALSE(AddText(timeline, text));
+    const std::vector<TimedByte> sent = timeline.bytes();
+    std::int64_t down_at[128];
+    std::fill(std::begin(down_at), std::end(down_at), -1);
+    int presses = 0, rollovers = 0, keys_down = 0;
+    double held_ms = 0;
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+      if (i > 0) {
+        EXPECT_GE(sent[i].at_ms - sent[i - 1].at_ms, kLineByteMs) << wpm << " wpm, byte " << i;
+      }
+      const std::size_t key = sent[i].byte & 0x7F;
+      if ((sent[i].byte & kBreakBit) == 0) {
+        ASSERT_EQ(down_at[key], -1) << "key " << key << " pressed again while down, byte " << i;
+        down_at[key] = sent[i].at_ms;
+        rollovers += keys_down > 0;
+        ++keys_down;
+        ++presses;
+      } else {
+        ASSERT_NE(down_at[key], -1) << "key " << key << " released while up, byte " << i;
+        held_ms += static_cast<double>(sent[i].at_ms - down_at[key]);
+        down_at[key] = -1;
+        --keys_down;
+      }
+    }
+    EXPECT_EQ(keys_down, 0);
+    EXPECT_NEAR(held_ms / presses, kHumanHoldMeanMs, 15) << wpm << " wpm";
+    const double minutes = static_cast<double>(sent.back().at_ms) / 60000.0;
+    EXPECT_NEAR(presses / 5.0 / minutes, wpm, wpm * 0.15);
+    if (wpm == 120) {
+      EXPECT_GT(rollovers, presses / 4) << "at 120 wpm many presses come before the last release";
+    } else {
+      EXPECT_LT(rollovers, presses / 10);
+    }
+    Timeline again(timing);
+    ASSERT_FALSE(AddText(again, text));
+    EXPECT_EQ(again.bytes(), sent) << "the same seed gives the same timing";
   }
 }
 

@@ -10,6 +10,12 @@
 // Stdin commands, one a line: "rts" (RTS off, then on, as two SetCommState calls), "quit".
 // Options: --port NAME (default COM1:), --count N (exit 0 after N bytes), --seconds S (exit 4 after S
 // seconds), --events, --mask HEX (event mask, default 139: RXCHAR, CTS, DSR, RLSD, RING).
+//
+// --type MAP makes the probe the bare chain of the latency measurement: each received byte that MAP names
+// ("1e:a,39:20,..."; hex byte, then the character or its hex code) is typed at once, before anything is
+// printed, as the driver types a character (a Unicode press, then its release, each one SendInput), with
+// no decoding, no key state and no other thread in between. What this chain takes is Wine's and the
+// window's share of a key's latency; the driver's own share is what it takes beyond.
 #include <windows.h>
 
 #include <cstdarg>
@@ -27,6 +33,39 @@ using probe::UnixMicros;
 HANDLE g_port = INVALID_HANDLE_VALUE;
 DCB g_dcb;
 long g_seconds = 0;
+wchar_t g_typeMap[256];  // --type: the character each byte types, 0 for none
+
+bool ParseTypeMap(const char* map) {
+  while (*map) {
+    char* end = nullptr;
+    unsigned long byte = strtoul(map, &end, 16);
+    if (end == map || *end != ':' || byte > 0xFF) return false;
+    map = end + 1;
+    unsigned long ch = static_cast<unsigned char>(*map);
+    if (map[0] && map[1] && map[1] != ',') {
+      ch = strtoul(map, &end, 16);
+      if (end == map || ch == 0 || ch > 0xFFFF) return false;
+      map = end;
+    } else if (*map) {
+      ++map;
+    } else {
+      return false;
+    }
+    g_typeMap[byte] = static_cast<wchar_t>(ch);
+    if (*map == ',') ++map;
+  }
+  return true;
+}
+
+void TypeCharacter(wchar_t c) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wScan = c;
+  input.ki.dwFlags = KEYEVENTF_UNICODE;
+  SendInput(1, &input, sizeof input);
+  input.ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
+  SendInput(1, &input, sizeof input);
+}
 
 // The reconfigure pulse: RTS disabled and enabled again by two applications of the line settings.
 void PulseRts() {
@@ -80,6 +119,8 @@ int main(int argc, char** argv) {
       mask = strtoul(argv[++i], nullptr, 16);
     else if (strcmp(argv[i], "--events") == 0)
       events = true;
+    else if (strcmp(argv[i], "--type") == 0 && i + 1 < argc && ParseTypeMap(argv[i + 1]))
+      ++i;
     else {
       Say("error usage 0\n");
       return 2;
@@ -164,6 +205,7 @@ int main(int argc, char** argv) {
         break;
       }
       if (got == 0) break;
+      if (g_typeMap[byte] != 0) TypeCharacter(g_typeMap[byte]);
       Say("rx %02x %llu\n", byte, UnixMicros());
       if (++received == count) return 0;
     }
