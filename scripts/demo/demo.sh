@@ -54,8 +54,7 @@ fi
 e2e_enter_namespace "$0"
 sentence="$DEMO_SENTENCE"
 out="$DEMO_OUT"
-export E2E_NICE=-10
-kbemu() { nice -n "$E2E_NICE" "$NIMBRA_KBEMU" "$@"; }
+kbemu() { "$NIMBRA_KBEMU" "$@"; }
 
 say() { printf 'demo: %s\n' "$*"; }
 say "setting up: virtual display, pseudo-terminal pair, fresh Wine prefix (about 15 s)"

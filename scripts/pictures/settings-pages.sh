@@ -22,7 +22,6 @@ for f in "$NIMBRA_MODEM_SHIM" "$kbemu_bin" "$settings" "$win_probe"; do
   [[ -f "$f" ]] || e2e_die "missing $f (build the native and mingw presets first)"
 done
 e2e_enter_namespace "$0" "$@"
-export E2E_NICE=-10
 
 e2e_setup
 # Wine draws the frames itself (no window manager); the pictures show the sheet's client area.
@@ -36,7 +35,7 @@ settings_pid=$(e2e_wait_program_pid "$E2E_BG_PID" 20) || e2e_die "NimbraKB.exe d
 e2e_wait_holds "$settings_pid" "$E2E_PTY_COM" yes 20 >/dev/null || e2e_die "NimbraKB.exe did not open COM1"
 [[ "$(e2e_ask ask sheet-focus)" == "sheet-focus foreground test-box" ]] || e2e_die "no focus in the test box"
 line="Typed on the Nimbra keyboard: 1, 2, 3!"
-nice -n -10 "$kbemu_bin" --press 110 --text "$line" "$E2E_PTY_KBD"
+"$kbemu_bin" --press 110 --text "$line" "$E2E_PTY_KBD"
 for _ in $(seq 1 25); do
   [[ "$(e2e_ask ask sheet-text)" == "sheet-text \"$line\"" ]] && break
   sleep 0.2

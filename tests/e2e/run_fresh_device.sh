@@ -35,9 +35,6 @@ if [[ "${E2E_IN_NAMESPACE:-}" != 1 ]]; then
 fi
 e2e_enter_namespace "$0" "$@"
 
-# Normal priority for every process of the chain, whatever the caller set.
-unset E2E_NICE
-
 started=$(e2e_now_us)
 info() { printf '     %s\n' "$*"; }
 elapsed_ms() { echo $(( ($(e2e_now_us) - $1) / 1000 )); }

@@ -32,10 +32,8 @@ if [[ "${E2E_IN_NAMESPACE:-}" != 1 ]]; then
 fi
 e2e_enter_namespace "$0" "$@"
 
-# Normal priority: the chain must work as a user runs it.
-unset E2E_NICE
 kbemu() { "$NIMBRA_KBEMU" "$@"; }
-typist=(--press 180 --jitter 10)
+typist=(--wpm 100)  # a fast typist with human timing, as the end-to-end scenarios use
 started=$(e2e_now_us)
 info() { printf '     %s\n' "$*"; }
 elapsed_ms() { echo $(( ($(e2e_now_us) - $1) / 1000 )); }
