@@ -73,24 +73,15 @@ void HandleShiftFnChord() {
   plat::PulseEvent(g_hBacklightEvent);
 }
 
-// Waits for the wake-up event until `deadline` (kNoDeadline: without a time-out). True when woken. Should
-// the program have no event, it falls back to sleeping one poll period at a time.
-constexpr std::uint64_t kNoDeadline = ~std::uint64_t{0};
-bool WaitForWake(std::uint64_t deadline) {
-  std::uint32_t timeout = plat::kWaitForever;
-  if (deadline != kNoDeadline) {
-    std::uint64_t now = plat::GetMonotonicMs();
-    if (now >= deadline) {
-      return false;
-    }
-    timeout = static_cast<std::uint32_t>(deadline - now);
-  }
+// Waits for the wake-up event for up to `timeoutMs` (plat::kWaitForever: without a time-out). True when
+// woken. Should the program have no event, it falls back to sleeping one poll period at a time.
+bool WaitForWake(std::uint32_t timeoutMs) {
   plat::Handle wake = g_hOutputWake;
   if (wake == 0) {
-    plat::Sleep(timeout < OUTPUT_POLL_MS ? timeout : OUTPUT_POLL_MS);
+    plat::Sleep(timeoutMs < OUTPUT_POLL_MS ? timeoutMs : OUTPUT_POLL_MS);
     return true;  // as if woken: the caller looks again
   }
-  return plat::WaitEvent(wake, timeout);
+  return plat::WaitEvent(wake, timeoutMs);
 }
 
 // Nothing to do: no first typing owed, no chord, the port open. Sleeps without a time-out until the decoder
@@ -104,7 +95,7 @@ void WaitForWork() {
     if (work || g_hComPort == plat::kInvalidHandle) {
       return;
     }
-    WaitForWake(kNoDeadline);
+    WaitForWake(plat::kWaitForever);
   }
 }
 
@@ -113,14 +104,25 @@ void WaitForWork() {
 // instead of adding up; a byte wakes the thread at once, so a release or a new key ends the wait at once.
 void WaitSlices(std::uint32_t makeCount, bool (*ended)(std::uint32_t),
                 const std::atomic<std::uint32_t>* totalMs, std::uint32_t fixedMs) {
-  const std::uint64_t start = plat::GetMonotonicMs();
+  std::uint64_t start = plat::GetMonotonicMs();
+  std::uint64_t waitedFor = start;  // the deadline of the last wait
   for (std::uint32_t slice = 1; slice <= OUTPUT_WAIT_SLICES; ++slice) {
     if (ended(makeCount)) {
       return;
     }
     const std::uint32_t sliceMs = (totalMs != nullptr ? totalMs->load() : fixedMs) / OUTPUT_WAIT_SLICES;
-    const std::uint64_t deadline = start + std::uint64_t{slice} * sliceMs;
-    while (WaitForWake(deadline)) {
+    for (;;) {
+      const std::uint64_t now = plat::GetMonotonicMs();
+      // Far past the deadline waited for: the program was kept from running, the reader too, and a release
+      // may wait unread in the port. That time is not taken for the key being held; the rest of the wait
+      // runs from now, so that the reader can catch up before a repeat is typed.
+      if (now > waitedFor + OUTPUT_STALL_MS) {
+        start += now - waitedFor;
+      }
+      waitedFor = start + std::uint64_t{slice} * sliceMs;
+      if (now >= waitedFor || !WaitForWake(static_cast<std::uint32_t>(waitedFor - now))) {
+        break;  // this slice is over
+      }
       if (ended(makeCount)) {
         return;
       }

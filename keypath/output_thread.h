@@ -20,3 +20,7 @@ inline constexpr std::uint32_t OUTPUT_POLL_MS = 6;       // only without a wake-
 inline constexpr std::uint32_t OUTPUT_WAIT_SLICES = 50;  // every wait is cut so a release is seen quickly
 inline constexpr std::uint32_t OUTPUT_NOTES_DELAY_MS = 200;  // first repeat delay in the note-taking program
 inline constexpr std::uint32_t OUTPUT_REPEAT_CAP = 30;       // repeats after the first typing
+// A wait's wake-up later than this was no scheduling jitter (a few ms, up to a system timer tick) but a
+// stall: the stall does not count as waiting, since the reader may not have been able to read a release
+// meanwhile.
+inline constexpr std::uint32_t OUTPUT_STALL_MS = 40;

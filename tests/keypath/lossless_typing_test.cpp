@@ -164,6 +164,23 @@ TEST_F(LosslessTyping, ALateWakeUpDoesNotDelayTheRepeats) {
   EXPECT_EQ(TypedCharacters().times, (std::vector<std::uint32_t>{101, 351, 501, 651}));
 }
 
+// The whole program kept from running (reader and output thread, as on a machine busy with other work) while
+// a key goes up: the time it stood still is not taken for the key being held. Whichever thread runs first
+// when both may run again, the release, read late, is seen before the delay is over; the key is typed once.
+TEST_F(LosslessTyping, AStallOfTheWholeProgramIsNotTakenForAHeldKey) {
+  for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+    FreshWorld(seed);
+    StartKeyPath(150, 250);
+    Feed(101, {0x1E});
+    Feed(250, {0x9E});
+    sim::StarveThread(g_hOutputThread, 200, 400);
+    sim::StarveThread(g_hReaderThread, 200, 410);  // the reader needs a moment more to see its port again
+    sim::RunUntil(1200);
+    EXPECT_EQ(TypedCharacters().chars, "a") << "seed " << seed;
+    StopKeyPath();
+  }
+}
+
 // A release, a new key and the chord are each seen at once, not at the next slice.
 TEST_F(LosslessTyping, AReleaseOrANewKeyEndsAWaitAtOnce) {
   StartKeyPath(150, 250);
