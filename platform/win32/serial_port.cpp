@@ -352,7 +352,8 @@ bool ReadPort(Handle port, void* buffer, std::uint32_t size, std::uint32_t* byte
 namespace win32 {
 
 // Cancelling ends a pending wait on Windows; Wine does not cancel a serial wait, but ends it when the
-// handle is closed. So the close cancels, gives the wait a moment to end, then closes the handle once no
+// handle is closed. So the close cancels, gives the wait a moment to end (short: on Wine every close, so the
+// handover's release of the port, waits it out in full), then closes the handle once no
 // other operation is using it (which ends the wait on both), and takes the wait back when it has ended.
 // The record is freed by whoever is last.
 bool CloseSerialPort(HANDLE handle) {
@@ -370,7 +371,7 @@ bool CloseSerialPort(HANDLE handle) {
   if (record == nullptr) return false;
   if (pending) {
     CancelIoEx(record->file, nullptr);
-    plat::AwaitWait(record, 200);
+    plat::AwaitWait(record, 20);
   }
   AcquireSRWLockExclusive(&plat::g_portsLock);
   --record->inUse;
