@@ -89,7 +89,7 @@ while i < len(args):
 # name, binary (relative to the build), gtest filter, CI's first seed
 SWEEPS = [
     ("typing, rollover and bursts (even timing)", "tests/keytrace/keytrace_tests",
-     "SeedSweep.WhereNoByteMeetsAWakeUpEverySeedPrintsTheSameTrace", 1),
+     "SeedSweep.WhereNoByteMeetsARepeatEverySeedPrintsTheSameTrace", 1),
     ("typing, rollover and bursts (any timing)", "tests/keytrace/keytrace_tests",
      "SeedSweep.AnyTimingRunsWithoutDeadlockOrSimulatorErrors", 100),
     ("handover raised mid-typing", "tests/driver/driver_tests", "DriverSweep.FlagRaisedAtARandomMomentOfTyping", 1),
