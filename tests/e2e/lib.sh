@@ -48,6 +48,27 @@ e2e_probe_dir() {
   printf '%s' "$probes"
 }
 
+# e2e_locate_chain MINGW_BUILD NATIVE_BUILD: exports where the programs of the whole chain are (the driver, the
+# settings program, the hook library, the keyboard emulator, the modem shim and the probes), unless the
+# caller named them already, and stops when one is missing.
+e2e_locate_chain() {
+  export NIMBRA_MODEM_SHIM="${NIMBRA_MODEM_SHIM:-$2/tools/modem_shim/modem_shim.so}"
+  export NIMBRA_KBEMU="${NIMBRA_KBEMU:-$2/tools/kbemu/kbemu}"
+  export NIMBRA_TOLVEK="${NIMBRA_TOLVEK:-$1/driver/Tolvek.exe}"
+  export NIMBRA_SETTINGS="${NIMBRA_SETTINGS:-$1/settings/NimbraKB.exe}"
+  export NIMBRA_KELLIN="${NIMBRA_KELLIN:-$1/setuphooks/Kellin.dll}"
+  local probes f
+  probes="$(e2e_probe_dir "$1" nimbra_text_target.exe nimbra_win_probe.exe \
+    nimbra_installer_probe.exe)"
+  export NIMBRA_TEXT_TARGET="${NIMBRA_TEXT_TARGET:-$probes/nimbra_text_target.exe}"
+  export NIMBRA_WIN_PROBE="${NIMBRA_WIN_PROBE:-$probes/nimbra_win_probe.exe}"
+  export NIMBRA_INSTALLER_PROBE="${NIMBRA_INSTALLER_PROBE:-$probes/nimbra_installer_probe.exe}"
+  for f in "$NIMBRA_MODEM_SHIM" "$NIMBRA_KBEMU" "$NIMBRA_TOLVEK" "$NIMBRA_SETTINGS" "$NIMBRA_KELLIN" \
+    "$NIMBRA_TEXT_TARGET" "$NIMBRA_WIN_PROBE" "$NIMBRA_INSTALLER_PROBE"; do
+    [[ -f "$f" ]] || e2e_die "missing $f (build the native and mingw presets first)"
+  done
+}
+
 # check NAME COMMAND...: one verdict line per check, counted in `passed` and `failed`.
 passed=0
 failed=0

@@ -26,20 +26,7 @@ mingw_build="$(realpath -m "${1:-$repo/build/mingw}")"
 native_build="$(realpath -m "${2:-$repo/build/native}")"
 
 if [[ "${E2E_IN_NAMESPACE:-}" != 1 ]]; then
-  export NIMBRA_MODEM_SHIM="${NIMBRA_MODEM_SHIM:-$native_build/tools/modem_shim/modem_shim.so}"
-  export NIMBRA_KBEMU="${NIMBRA_KBEMU:-$native_build/tools/kbemu/kbemu}"
-  export NIMBRA_TOLVEK="${NIMBRA_TOLVEK:-$mingw_build/driver/Tolvek.exe}"
-  export NIMBRA_SETTINGS="${NIMBRA_SETTINGS:-$mingw_build/settings/NimbraKB.exe}"
-  export NIMBRA_KELLIN="${NIMBRA_KELLIN:-$mingw_build/setuphooks/Kellin.dll}"
-  probes="$(e2e_probe_dir "$mingw_build" nimbra_text_target.exe nimbra_win_probe.exe \
-    nimbra_installer_probe.exe)"
-  export NIMBRA_TEXT_TARGET="${NIMBRA_TEXT_TARGET:-$probes/nimbra_text_target.exe}"
-  export NIMBRA_WIN_PROBE="${NIMBRA_WIN_PROBE:-$probes/nimbra_win_probe.exe}"
-  export NIMBRA_INSTALLER_PROBE="${NIMBRA_INSTALLER_PROBE:-$probes/nimbra_installer_probe.exe}"
-  for f in "$NIMBRA_MODEM_SHIM" "$NIMBRA_KBEMU" "$NIMBRA_TOLVEK" "$NIMBRA_SETTINGS" "$NIMBRA_KELLIN" \
-    "$NIMBRA_TEXT_TARGET" "$NIMBRA_WIN_PROBE" "$NIMBRA_INSTALLER_PROBE"; do
-    [[ -f "$f" ]] || e2e_die "missing $f (build the native and mingw presets first)"
-  done
+  e2e_locate_chain "$mingw_build" "$native_build"
 fi
 e2e_enter_namespace "$0" "$@"
 
