@@ -53,7 +53,9 @@ keytrace::Script RandomScript(std::uint32_t seed, bool offTheRepeats) {
     int bytes = 1 + static_cast<int>(rng() % 100 < 20 ? rng() % 3 : 0);
     for (int b = 0; b < bytes; ++b) {
       std::uint32_t pick = rng() % 100;
-      if (pick < 4) {
+      // A control byte comes alone: its sound is the reader's, outside the key state, so within one burst
+      // it may come before or after a typing of the burst's key, both rightly.
+      if (pick < 4 && bytes == 1) {
         burst.bytes.push_back(pick < 2 ? 0x55 : 0xD5);
       } else if (!down.empty() && pick < 50) {
         std::size_t k = rng() % down.size();
