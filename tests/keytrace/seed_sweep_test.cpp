@@ -50,12 +50,17 @@ keytrace::Script RandomScript(std::uint32_t seed, bool offTheRepeats) {
     byteTimes.push_back(t);
     keytrace::ScriptEvent burst;
     burst.atMs = t;
+    // Where every interleaving must print the same trace, one byte an instant: within a burst the output
+    // thread may type a key between two bytes, so the burst's later effects (an application key's chord, a
+    // control byte's sound) may come before or after that typing, both rightly. Bursts are in the other
+    // sweep.
     int bytes = 1 + static_cast<int>(rng() % 100 < 20 ? rng() % 3 : 0);
+    if (offTheRepeats) {
+      bytes = 1;
+    }
     for (int b = 0; b < bytes; ++b) {
       std::uint32_t pick = rng() % 100;
-      // A control byte comes alone: its sound is the reader's, outside the key state, so within one burst
-      // it may come before or after a typing of the burst's key, both rightly.
-      if (pick < 4 && bytes == 1) {
+      if (pick < 4) {
         burst.bytes.push_back(pick < 2 ? 0x55 : 0xD5);
       } else if (!down.empty() && pick < 50) {
         std::size_t k = rng() % down.size();
