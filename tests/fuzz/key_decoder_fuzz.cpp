@@ -15,6 +15,7 @@
 #include "keypath/key_state.h"
 #include "keypath/owed_typings.h"
 #include "platform/sim/sim.h"
+#include "tests/fuzz/state_predicates.h"
 
 namespace {
 
@@ -28,15 +29,6 @@ namespace {
       g_nPendingMake, g_nMakeCount, g_bFnLatched, g_bFnDown, g_bShiftDown, g_bShiftAlone, g_bShiftArmed,
       g_bShiftApplied, g_bCtrlLayer, OwedTypingCount());
   std::abort();
-}
-
-bool IsLayer(std::uint32_t layer) {
-  return layer == LAYER_PLAIN || layer == LAYER_SHIFT || layer == LAYER_FN || layer == LAYER_FNLOCK ||
-         layer == LAYER_CTRL;
-}
-
-bool IsFlag(std::uint32_t value) {
-  return value == 0 || value == 1;
 }
 
 // Whether an action is one that some table row of its make types or sends.

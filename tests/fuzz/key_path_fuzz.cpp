@@ -23,6 +23,7 @@
 #include "keypath/reader_thread.h"
 #include "platform/platform.h"
 #include "platform/sim/sim.h"
+#include "tests/fuzz/state_predicates.h"
 #include "tests/support/sim_checks.h"
 
 namespace {
@@ -36,15 +37,6 @@ namespace {
       g_nPendingMake, g_bFnLatched, g_bFnDown, g_bShiftDown, g_bShiftAlone, g_bShiftArmed, g_bShiftApplied,
       g_bCtrlLayer);
   std::abort();
-}
-
-bool IsLayer(std::uint32_t layer) {
-  return layer == LAYER_PLAIN || layer == LAYER_SHIFT || layer == LAYER_FN || layer == LAYER_FNLOCK ||
-         layer == LAYER_CTRL;
-}
-
-bool IsFlag(std::uint32_t value) {
-  return value == 0 || value == 1;
 }
 
 // Whether some row of the table types `ch` from make code `make`, or sends (vk, vk2) from it.
