@@ -69,6 +69,35 @@ e2e_locate_chain() {
   done
 }
 
+# info TEXT: a figure or remark, indented under the verdicts. differs EXPECTED GOT: what a failing check
+# compared. elapsed_ms START_US: ms since a time from e2e_now_us.
+info() { printf '     %s\n' "$*"; }
+differs() { printf '       expected: %s\n       got:      %s\n' "$1" "$2"; }
+elapsed_ms() { echo $(( ($(e2e_now_us) - $1) / 1000 )); }
+
+# e2e_start_settings_for_handover DRIVER_PID SECONDS: starts the settings program (which raises the handover
+# flag) while the window probe "ask" watches the flag, and waits until the driver no longer holds COM1. Leaves
+# settings_bg (the settings program's background job), flag_answer, released_at and settings_pid, the last three
+# for e2e_released_in_time.
+e2e_start_settings_for_handover() {
+  e2e_ask_begin ask watch-flag 20000
+  e2e_wine_bg settings "$2" "$NIMBRA_SETTINGS"
+  settings_bg=$E2E_BG_PID
+  released_at=$(e2e_wait_holds "$1" "$E2E_PTY_COM" no 20) || released_at=""
+  flag_answer=$(e2e_ask_end ask 5) || true
+  settings_pid=$(e2e_wait_program_pid "$settings_bg" 5) || settings_pid=""
+}
+
+# e2e_released_in_time [NOTE]: whether the driver let go of COM1 at most 1250 ms after the flag was raised
+# (the protocol's bound is two 550 ms polls), telling the time it took.
+e2e_released_in_time() {
+  [[ "$flag_answer" =~ ^flag\ 1\ ([0-9]+)$ ]] || { differs "flag 1 <time>" "$flag_answer"; return 1; }
+  [[ -n "$released_at" ]] || { info "the driver still holds COM1"; return 1; }
+  local ms=$(( (released_at - BASH_REMATCH[1]) / 1000 ))
+  info "the driver let go of COM1 $ms ms after the flag was raised${1:+ $1}"
+  (( ms >= 0 && ms <= 1250 ))
+}
+
 # check NAME COMMAND...: one verdict line per check, counted in `passed` and `failed`.
 passed=0
 failed=0

@@ -23,9 +23,6 @@ fi
 e2e_enter_namespace "$0" "$@"
 
 started=$(e2e_now_us)
-info() { printf '     %s\n' "$*"; }
-elapsed_ms() { echo $(( ($(e2e_now_us) - $1) / 1000 )); }
-differs() { printf '       expected: %s\n       got:      %s\n' "$1" "$2"; }
 
 e2e_setup
 info "setup (Xvfb, prefix, pty pair, COM1) took $(elapsed_ms "$started") ms"
@@ -83,20 +80,8 @@ driver_types() {
 check "the driver types into the foreground window" driver_types
 
 # --- the settings program's first start -----------------------------------------------------------------------
-e2e_ask_begin ask watch-flag 20000
-e2e_wine_bg settings 300 "$NIMBRA_SETTINGS"
-settings_bg=$E2E_BG_PID
-released_at=$(e2e_wait_holds "$driver_pid" "$E2E_PTY_COM" no 20) || released_at=""
-flag_answer=$(e2e_ask_end ask 5) || true
-settings_pid=$(e2e_wait_program_pid "$settings_bg" 5) || settings_pid=""
-driver_lets_go() {
-  [[ "$flag_answer" =~ ^flag\ 1\ ([0-9]+)$ ]] || { differs "flag 1 <time>" "$flag_answer"; return 1; }
-  [[ -n "$released_at" ]] || { info "the driver still holds COM1"; return 1; }
-  local ms=$(( (released_at - BASH_REMATCH[1]) / 1000 ))
-  info "the driver let go of COM1 $ms ms after the flag was raised"
-  (( ms >= 0 && ms <= 1250 ))
-}
-check "the driver watches the key it created and lets go of COM1 when the flag is raised" driver_lets_go
+e2e_start_settings_for_handover "$driver_pid" 300
+check "the driver watches the key it created and lets go of COM1 when the flag is raised" e2e_released_in_time
 settings_opens() {
   [[ -n "$settings_pid" ]] || { info "NimbraKB.exe did not start"; return 1; }
   e2e_wait_holds "$settings_pid" "$E2E_PTY_COM" yes 15 >/dev/null || { info "COM1 not opened"; return 1; }

@@ -37,10 +37,6 @@ kbemu() { "$NIMBRA_KBEMU" "$@"; }
 typist=(--wpm 100)
 
 started=$(e2e_now_us)
-info() { printf '     %s\n' "$*"; }
-elapsed_ms() { echo $(( ($(e2e_now_us) - $1) / 1000 )); }
-# Prints what a check compared when it fails.
-differs() { printf '       expected: %s\n       got:      %s\n' "$1" "$2"; }
 
 e2e_setup
 info "setup (Xvfb, prefix, pty pair, COM1) took $(elapsed_ms "$started") ms"
@@ -185,20 +181,9 @@ awk -v from="$modem_lines_before" 'NR > from && $5 == "RTS" { t[++n] = $1 }
 
 # --- handover -----------------------------------------------------------------------------------------------
 [[ "$(e2e_ask ask set HKCU 'Software\KBAppFlag' InitedFlag 01)" == "set ok" ]] || e2e_die "registry set-up"
-e2e_ask_begin ask watch-flag 20000
-e2e_wine_bg settings 400 "$NIMBRA_SETTINGS"
-settings_bg=$E2E_BG_PID
-released_at=$(e2e_wait_holds "$driver_pid" "$E2E_PTY_COM" no 20) || released_at=""
-flag_answer=$(e2e_ask_end ask 5) || true
-settings_pid=$(e2e_wait_program_pid "$settings_bg" 5) || settings_pid=""
-release_in_time() {
-  [[ "$flag_answer" =~ ^flag\ 1\ ([0-9]+)$ ]] || { differs "flag 1 <time>" "$flag_answer"; return 1; }
-  [[ -n "$released_at" ]] || { info "the driver still holds COM1"; return 1; }
-  local ms=$(( (released_at - BASH_REMATCH[1]) / 1000 ))
-  info "the driver let go of COM1 $ms ms after the flag was raised (protocol: at most 2 x 550 ms)"
-  (( ms >= 0 && ms <= 1250 ))
-}
-check "the driver lets go of COM1 within about 1.1 s of the raised flag" release_in_time
+e2e_start_settings_for_handover "$driver_pid" 400
+check "the driver lets go of COM1 within about 1.1 s of the raised flag" \
+  e2e_released_in_time "(protocol: at most 2 x 550 ms)"
 driver_released_state() {
   e2e_alive "$driver_pid" && [[ "$(e2e_ask ask driver)" == "driver yes" ]]
 }

@@ -35,8 +35,6 @@ e2e_enter_namespace "$0" "$@"
 kbemu() { "$NIMBRA_KBEMU" "$@"; }
 typist=(--wpm 100)  # a fast typist with human timing, as the end-to-end scenarios use
 started=$(e2e_now_us)
-info() { printf '     %s\n' "$*"; }
-elapsed_ms() { echo $(( ($(e2e_now_us) - $1) / 1000 )); }
 
 e2e_setup
 e2e_map_port "$E2E_DIR/no-such-device" COM1
