@@ -16,6 +16,7 @@
 
 #include "platform/platform.h"
 #include "platform/win32/common_controls.h"
+#include "platform/win32/tls_slot.h"
 #include "platform/win32/win32_cast.h"
 
 namespace plat {
@@ -34,22 +35,13 @@ struct RunningSheet {
 // found in a thread-local slot. (The system's slot rather than thread_local, whose emulation would bring
 // a threads library into every program.) A page may start a further sheet, so the outer one is put back
 // afterwards.
-INIT_ONCE g_slotOnce = INIT_ONCE_STATIC_INIT;
-DWORD g_slot = TLS_OUT_OF_INDEXES;
+win32::TlsSlot g_slot;
 
-BOOL CALLBACK AllocateSlot(INIT_ONCE*, void*, void**) {
-  g_slot = TlsAlloc();
-  return g_slot != TLS_OUT_OF_INDEXES;
-}
-
-bool HaveSlot() {
-  return InitOnceExecuteOnce(&g_slotOnce, AllocateSlot, nullptr, nullptr) != FALSE;
-}
 RunningSheet* Starting() {
-  return static_cast<RunningSheet*>(TlsGetValue(g_slot));
+  return static_cast<RunningSheet*>(TlsGetValue(g_slot.index));
 }
 void SetStarting(RunningSheet* running) {
-  TlsSetValue(g_slot, running);
+  TlsSetValue(g_slot.index, running);
 }
 
 LRESULT CALLBACK ResultProc(HWND sheet, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
@@ -81,7 +73,7 @@ int CALLBACK SheetCallback(HWND sheet, UINT message, LPARAM) {
 
 std::intptr_t PropertySheetModal(const PropertySheetDesc* desc) {
   if (desc == nullptr || desc->pages == nullptr || desc->pageCount == 0 || desc->pageCount > kMaxPages ||
-      desc->startPage >= desc->pageCount || !HaveSlot()) {
+      desc->startPage >= desc->pageCount || !g_slot.Ready()) {
     return -1;
   }
   win32::EnsureCommonControls();

@@ -3,6 +3,7 @@
 
 #include "platform/platform.h"
 #include "platform/win32/thread_end.h"
+#include "platform/win32/tls_slot.h"
 #include "platform/win32/win32_cast.h"
 
 namespace {
@@ -22,20 +23,10 @@ struct ThreadRecord {
 
 SRWLOCK g_threadsLock = SRWLOCK_INIT;
 ThreadRecord* g_threads = nullptr;
-INIT_ONCE g_slotOnce = INIT_ONCE_STATIC_INIT;
-DWORD g_slot = TLS_OUT_OF_INDEXES;
-
-BOOL CALLBACK AllocateSlot(INIT_ONCE*, void*, void**) {
-  g_slot = TlsAlloc();
-  return g_slot != TLS_OUT_OF_INDEXES;
-}
-
-bool HaveSlot() {
-  return InitOnceExecuteOnce(&g_slotOnce, AllocateSlot, nullptr, nullptr) != FALSE;
-}
+win32::TlsSlot g_slot;
 
 ThreadRecord* CurrentRecord() {
-  return g_slot == TLS_OUT_OF_INDEXES ? nullptr : static_cast<ThreadRecord*>(TlsGetValue(g_slot));
+  return g_slot.index == TLS_OUT_OF_INDEXES ? nullptr : static_cast<ThreadRecord*>(TlsGetValue(g_slot.index));
 }
 
 // Drops one owner; the last one frees the record. Caller holds g_threadsLock exclusively.
@@ -58,7 +49,7 @@ void Unlink(ThreadRecord* record) {
 void ThreadLeaves() {
   ThreadRecord* record = CurrentRecord();
   if (record == nullptr) return;
-  TlsSetValue(g_slot, nullptr);
+  TlsSetValue(g_slot.index, nullptr);
   AcquireSRWLockExclusive(&g_threadsLock);
   DropOwnerLocked(record);
   ReleaseSRWLockExclusive(&g_threadsLock);
@@ -66,7 +57,7 @@ void ThreadLeaves() {
 
 DWORD WINAPI RunThreadEntry(void* argument) {
   auto* record = static_cast<ThreadRecord*>(argument);
-  TlsSetValue(g_slot, record);
+  TlsSetValue(g_slot.index, record);
   const DWORD code = record->entry();
   ThreadLeaves();
   return code;
@@ -125,7 +116,7 @@ void ForgetThread(HANDLE handle) {
 namespace plat {
 
 Handle CreateThread(ThreadEntry entry) {
-  if (entry == nullptr || !HaveSlot()) return 0;
+  if (entry == nullptr || !g_slot.Ready()) return 0;
   auto* record =
       static_cast<ThreadRecord*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(ThreadRecord)));
   if (record == nullptr) return 0;
