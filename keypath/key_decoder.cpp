@@ -111,7 +111,11 @@ void MakeVkActionPending(const KeyMapEntry& row, std::uint8_t b) {
 }
 
 void DecodeCharacterMake(const KeyMapEntry& row, std::uint8_t b) {
+  // A character key spends both Shift and Fn for the Shift-and-Fn chord, which is the two pressed together
+  // with no character between. A fast typist still holds Fn from a digit or a stop when Shift goes down for
+  // the next capital; that is no chord, and must not tap the Windows key and lose the capital.
   g_bShiftAlone = 0;
+  g_bFnDown = 0;
   if (g_bShiftApplied == 1) {
     FlipLayer();
     g_bShiftApplied = 0;
@@ -125,7 +129,6 @@ void DecodeCharacterMake(const KeyMapEntry& row, std::uint8_t b) {
         PostTabKey();
       }
       EndOneShotFn();
-      g_bFnDown = 0;
       return;
     }
     EndOneShotFn();
