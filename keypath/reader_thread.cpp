@@ -70,13 +70,18 @@ std::uint32_t ReaderThread() {
   ForgetOwedTypings();
   plat::LeaveLock(&g_csKeyState);
 
+  bool narrowed = false;
   for (;;) {
     std::uint32_t events = 0;
     if (!plat::WaitCommEvent(g_hComPort, &events)) {
       return EndReader();  // the port was closed under us
     }
-    // The wider mask was for the first wait only; from now on only received characters wake us.
-    plat::SetCommEventMask(g_hComPort, plat::COMM_EV_RXCHAR);
+    // The wider mask was for the first wait only; from now on only received characters wake us. Set once:
+    // every setting is a call into the system that a key would wait behind.
+    if (!narrowed) {
+      plat::SetCommEventMask(g_hComPort, plat::COMM_EV_RXCHAR);
+      narrowed = true;
+    }
 
     if ((events & plat::COMM_EV_RXCHAR) != 0) {
       g_nRxByte = 0;

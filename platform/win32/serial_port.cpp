@@ -334,7 +334,9 @@ bool ReadPort(Handle port, void* buffer, std::uint32_t size, std::uint32_t* byte
   DWORD got = 0;
   if (ok && wanted > 0) {
     OVERLAPPED overlapped{};
-    overlapped.hEvent = record->readDone;
+    // The low bit set: the read's completion is never queued to a completion port (the documented way to
+    // keep it off one), so its completion costs the system nothing beyond setting the event.
+    overlapped.hEvent = reinterpret_cast<HANDLE>(reinterpret_cast<ULONG_PTR>(record->readDone) | 1);
     if (!ReadFile(record->file, buffer, wanted, nullptr, &overlapped)) {
       // Not expected: the queue holds what is asked for.
       ok = GetLastError() == ERROR_IO_PENDING && GetOverlappedResult(record->file, &overlapped, &got, TRUE);

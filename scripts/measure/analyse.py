@@ -78,18 +78,25 @@ def latency_of(sent_log, target_out, span, text):
 
 
 def latency(target_out, text, chains):
-    figures = []
-    print("| chain | arrived | lost | median | p90 | p99 | min | max | median from the last bit |")
-    print("|---|---|---|---|---|---|---|---|---|")
+    """One row per chain name; a name given more than once (the chains' turns) pools its turns."""
+    pooled = {}
     for name, sent_log, span in chains:
         v, lost = latency_of(sent_log, target_out, span, text)
+        values, lost_before, turns = pooled.get(name, ([], 0, []))
+        turns.append(statistics.median(v) if v else float("nan"))
+        pooled[name] = (values + v, lost_before + lost, turns)
+    figures = []
+    print("| chain | arrived | lost | median | p90 | p99 | min | max | median from the last bit | median per turn |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
+    for name, (v, lost, turns) in pooled.items():
+        per_turn = " / ".join(f"{m:.2f}" for m in turns)
         if not v:
-            print(f"| {name} | 0 | {lost} | | | | | | |")
+            print(f"| {name} | 0 | {lost} | | | | | | | |")
             continue
         med, p99 = statistics.median(v), percentile(v, 99)
         figures.append((name, med, p99))
         print(f"| {name} | {len(v)} | {lost} | {med:.2f} ms | {percentile(v, 90):.2f} ms | {p99:.2f} ms | "
-              f"{min(v):.2f} ms | {max(v):.2f} ms | {med - BYTE_MS:.2f} ms |")
+              f"{min(v):.2f} ms | {max(v):.2f} ms | {med - BYTE_MS:.2f} ms | {per_turn} ms |")
     for name, med, p99 in figures[1:]:
         base, base_med, base_p99 = figures[0]
         print(f"{name} minus {base}: median {med - base_med:+.2f} ms, p99 {p99 - base_p99:+.2f} ms")

@@ -6,7 +6,8 @@
 #             on the idle machine, then with LOAD busy processes (sha256sum of /dev/zero) running beside it
 #   latency   from a key's make byte on the pseudo-terminal to its character in a window, over KEYS keys,
 #             side by side with the bare chain: a program that waits on COM1 and types each byte's
-#             character at once (nimbra_com_probe --type), so that Wine's and the window's share is known
+#             character at once (nimbra_com_probe --type), so that Wine's and the window's share is known;
+#             the two take turns, ROUNDS times, so that a drift of the machine weighs on both
 #   repeat    delay and intervals of held keys, from the times at which the window got each character
 #   idle      CPU and wake-ups of the idle driver over IDLE seconds, per thread, with Wine's server; then
 #             the same for a program that does nothing but wait on COM1, to tell the driver's own cost
@@ -14,11 +15,11 @@
 #   sim       (with --sim-seeds N, N > 0) the simulator's fidelity benchmark, typing_fidelity, N seeds, and
 #             the key path benchmark's latency in virtual time (byte -> first effect, over 60 phases)
 #
-#   scripts/measure/measure.sh [--keys N] [--holds N] [--idle S] [--chars N] [--load N] [--sim-seeds N]
-#                              [--results FILE] [--mingw DIR] [--native DIR]
+#   scripts/measure/measure.sh [--keys N] [--rounds N] [--holds N] [--idle S] [--chars N] [--load N]
+#                              [--sim-seeds N] [--results FILE] [--mingw DIR] [--native DIR]
 #
-# Defaults: 300 keys, 4 holds of 6 s, 60 s idle, 300 characters per fidelity row, 16 busy processes, 10
-# simulator seeds; about 18 minutes. Prints the figures; --results also writes them, with the method and
+# Defaults: 300 keys in 3 rounds, 4 holds of 6 s, 60 s idle, 300 characters per fidelity row, 16 busy
+# processes, 10 simulator seeds; about 19 minutes. Prints the figures; --results also writes them, with the method and
 # the machine, to FILE (scripts/measure/RESULTS.md keeps such runs). Needs root.
 #
 # How the two ends of the latency are timed: kbemu --log stamps each byte right after its write() to the
@@ -33,12 +34,13 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
 source "$repo/tests/e2e/lib.sh"
 
-keys=300 holds=4 idle=60 chars=300 load=16 sim_seeds=10 results=""
+keys=300 rounds=3 holds=4 idle=60 chars=300 load=16 sim_seeds=10 results=""
 mingw_build="$repo/build/mingw"
 native_build="$repo/build/native"
 while (($#)); do
   case "$1" in
     --keys) keys=$2; shift 2 ;;
+    --rounds) rounds=$2; shift 2 ;;
     --holds) holds=$2; shift 2 ;;
     --idle) idle=$2; shift 2 ;;
     --chars) chars=$2; shift 2 ;;
@@ -47,7 +49,7 @@ while (($#)); do
     --results) results="$(realpath -m "$2")"; shift 2 ;;
     --mingw) mingw_build="$(realpath -m "$2")"; shift 2 ;;
     --native) native_build="$(realpath -m "$2")"; shift 2 ;;
-    *) sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+    *) sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
   esac
 done
 export NIMBRA_MODEM_SHIM="$native_build/tools/modem_shim/modem_shim.so"
@@ -62,7 +64,7 @@ for f in "$NIMBRA_MODEM_SHIM" "$kbemu_bin" "$tolvek" "$probes/nimbra_text_target
 done
 ((sim_seeds == 0)) || [[ -x "$fidelity_bin" && -x "$bench_bin" ]] ||
   e2e_die "missing $fidelity_bin or $bench_bin (build the native preset)"
-e2e_enter_namespace "$0" --keys "$keys" --holds "$holds" --idle "$idle" --chars "$chars" --load "$load" \
+e2e_enter_namespace "$0" --keys "$keys" --rounds "$rounds" --holds "$holds" --idle "$idle" --chars "$chars" --load "$load" \
   --sim-seeds "$sim_seeds" --mingw "$mingw_build" --native "$native_build" ${results:+--results "$results"}
 # Everything at normal priority: a figure that holds only at a raised priority hides a fault.
 unset E2E_NICE
@@ -115,38 +117,49 @@ words = "the quick brown fox jumps over lazy dogs while nimbra keys type each le
 rng, out = random.Random(7), ""
 while len(out) < int(sys.argv[1]):
     out += rng.choice(words) + " "
-print(out[: int(sys.argv[1])].rstrip().ljust(int(sys.argv[1]), "x"), end="")' "$keys")
+print(out[: int(sys.argv[1])].rstrip().ljust(int(sys.argv[1]), "x"), end="")' "$(( (keys + rounds - 1) / rounds ))")
 # The bare chain types what each make byte stands for: the map comes from the emulator's own layout.
 type_map=$(kbemu --dry-run --press 10 --gap 10 --jitter 0 --text "abcdefghijklmnopqrstuvwxyz " |
   awk '$2 !~ /^[89a-f]/ { printf "%s%s", sep, $2; sep = " " }' |
   python3 -c 'import sys; m = sys.stdin.read().split(); c = "abcdefghijklmnopqrstuvwxyz "
 print(",".join(f"{b}:{ord(ch):x}" if ch == " " else f"{b}:{ch}" for b, ch in zip(m, c)), end="")')
-latency_run() {  # latency_run NAME: types the latency text; sets NAME_range to the target's lines of it
+latency_args=()
+latency_run() {  # latency_run NAME ROUND: types the latency text; adds "NAME LOG LINES" to latency_args
   e2e_request target clear cleared >/dev/null
-  local from=$(( $(lines_of target) + 1 ))
-  kbemu --log --press 80 --gap 70 --jitter 10 --seed 7 --text "$text" "$E2E_PTY_KBD" >"$E2E_DIR/sent-$1.log"
+  local from=$(( $(lines_of target) + 1 )) log="$E2E_DIR/sent-${1// /-}-$2.log"
+  kbemu --log --press 80 --gap 70 --jitter 10 --seed "$((6 + $2))" --text "$text" "$E2E_PTY_KBD" >"$log"
   sleep 1
-  printf -v "$1_range" '%s' "$from-$(lines_of target)"
+  latency_args+=("$1" "$log" "$from-$(lines_of target)")
 }
-e2e_wine_bg bare 600 "$probes/nimbra_com_probe.exe" --type "$type_map" --seconds 500
-e2e_wait_for bare '^ready' 20 || e2e_die "the bare chain did not open COM1"
-bare_pid=$(e2e_program_pid "$E2E_BG_PID")
-e2e_request target front front >/dev/null
-latency_run bare
-e2e_send bare quit || true
-e2e_wait_gone "$bare_pid" 10 || e2e_die "the bare chain did not end"
+start_driver() {  # start_driver NAME: sets driver_pid
+  e2e_wine_bg "$1" 3000 "$tolvek"
+  driver_pid=$(e2e_wait_program_pid "$E2E_BG_PID" 20) || e2e_die "Tolvek.exe did not start"
+  e2e_wait_holds "$driver_pid" "$E2E_PTY_COM" yes 20 >/dev/null || e2e_die "Tolvek.exe did not open COM1"
+  sleep 0.5
+}
+# The two chains take turns, a share of the keys each time, so that a drift of the machine between the
+# first and the last key weighs on both alike.
+for ((round = 1; round <= rounds; round++)); do
+  e2e_wine_bg "bare$round" 600 "$probes/nimbra_com_probe.exe" --type "$type_map" --seconds 500
+  e2e_wait_for "bare$round" '^ready' 20 || e2e_die "the bare chain did not open COM1"
+  bare_pid=$(e2e_program_pid "$E2E_BG_PID")
+  e2e_request target front front >/dev/null
+  latency_run "bare chain" "$round"
+  e2e_send "bare$round" quit || true
+  e2e_wait_gone "$bare_pid" 10 || e2e_die "the bare chain did not end"
 
-e2e_wine_bg driver 3000 "$tolvek"
-driver_pid=$(e2e_wait_program_pid "$E2E_BG_PID" 20) || e2e_die "Tolvek.exe did not start"
-e2e_wait_holds "$driver_pid" "$E2E_PTY_COM" yes 20 >/dev/null || e2e_die "Tolvek.exe did not open COM1"
-sleep 0.5
-# Its threads before any byte: its own, and the first of Wine's wait helpers, which ends with the first byte.
-ls "/proc/$driver_pid/task" >"$E2E_DIR/driver-threads"
-e2e_request target front front >/dev/null
-latency_run driver
-out "## Latency: make byte on the pty -> character in the window ($keys keys, press 80 ms, gap 70 ms)"
-out "$(analyse latency "$E2E_DIR/target.out" "$text" "bare chain" "$E2E_DIR/sent-bare.log" "$bare_range" \
-  "driver" "$E2E_DIR/sent-driver.log" "$driver_range")"
+  start_driver "driver$round"
+  # Its threads before any byte: its own, and the first of Wine's wait helpers, which ends with the first byte.
+  ls "/proc/$driver_pid/task" >"$E2E_DIR/driver-threads"
+  e2e_request target front front >/dev/null
+  latency_run driver "$round"
+  if ((round < rounds)); then
+    e2e_ask ask end-driver >/dev/null
+    e2e_wait_gone "$driver_pid" 10 || e2e_die "the driver did not end"
+  fi
+done
+out "## Latency: make byte on the pty -> character in the window ($keys keys a chain in $rounds turns, press 80 ms, gap 70 ms)"
+out "$(analyse latency "$E2E_DIR/target.out" "$text" "${latency_args[@]}")"
 out ""
 
 # --- repeat timing --------------------------------------------------------------------------------------
@@ -261,9 +274,9 @@ out "load average before $load_before, after $load_after; every process of the c
 
 if [[ -n "$results" ]]; then
   {
-    printf '\n## Run of %s (%s), `scripts/measure/measure.sh --keys %s --holds %s --idle %s --chars %s --load %s --sim-seeds %s`\n\n' \
+    printf '\n## Run of %s (%s), `scripts/measure/measure.sh --keys %s --rounds %s --holds %s --idle %s --chars %s --load %s --sim-seeds %s`\n\n' \
       "$(date -u '+%Y-%m-%d %H:%M')" "$(git -C "$repo" log -1 --format='%h %s' 2>/dev/null | cut -c1-80)" \
-      "$keys" "$holds" "$idle" "$chars" "$load" "$sim_seeds"
+      "$keys" "$rounds" "$holds" "$idle" "$chars" "$load" "$sim_seeds"
     printf '```\n'
     cat "$report"
     printf '```\n\nBinary sizes (MinSizeRel cross build):\n\n```\n'
