@@ -3,7 +3,8 @@
 
   analyse.py latency TARGET_OUT TEXT NAME SENT_LOG FROM-TO [NAME SENT_LOG FROM-TO]...
                                                   key latency: make byte written -> character in the window,
-                                                  per chain (the target's output lines of each), and the
+                                                  per chain (the target's output lines of each; a name given
+                                                  again is the same chain's next turn, pooled), and the
                                                   difference of each later chain to the first
   analyse.py repeat TARGET_OUT FROM-TO...         repeat timing of held keys (the output lines of each hold)
   analyse.py fidelity LABEL WPM TEXT GOT [SENT_LOG]
@@ -17,6 +18,8 @@
                                                   any byte: those are its own (with any of Wine's that start
                                                   with every program); threads started later are Wine's
                                                   helpers of the serial wait, one per WaitCommEvent
+  analyse.py sleeps TRACE SECONDS OWN             wake-ups from sleep of the OWN threads: the system calls of
+                                                  10 ms or more in perf trace --duration 10 output
 
 SENT_LOG is kbemu --log ("sent <hh> <unix-us>"); TARGET_OUT the text target's output with --echo
 ("change <len> <unix-us> "<text>""). Both clocks are CLOCK_REALTIME of this machine. Snapshots are lines
@@ -24,6 +27,7 @@ SENT_LOG is kbemu --log ("sent <hh> <unix-us>"); TARGET_OUT the text target's ou
 """
 import json
 import os
+import re
 import statistics
 import sys
 
@@ -178,24 +182,39 @@ def cpu(before, after, seconds, own_file=None):
     hz = os.sysconf("SC_CLK_TCK")
     a, b = load(before), load(after)
     own = set(open(own_file).read().split()) if own_file else None
-    totals, own_cpu, own_wakeups, own_count = {}, 0.0, 0.0, 0
+    totals, own_cpu, own_switches, own_count = {}, 0.0, 0.0, 0
     for key, (ticks, switches) in sorted(b.items()):
         if key not in a:
             continue
         used = (ticks - a[key][0]) / hz / seconds * 100
-        wakeups = (switches - a[key][1]) / seconds
+        per_second = (switches - a[key][1]) / seconds
         label, tid = key
         totals[label] = totals.get(label, 0) + used
         mine = own is not None and label != "wineserver" and tid in own
         if mine:
-            own_cpu, own_wakeups, own_count = own_cpu + used, own_wakeups + wakeups, own_count + 1
-        if used >= 0.05 or wakeups >= 1:
+            own_cpu, own_switches, own_count = own_cpu + used, own_switches + per_second, own_count + 1
+        if used >= 0.05 or per_second >= 1:
             whose = "" if own is None or label == "wineserver" else (" (own)" if mine else " (Wine's wait helper)")
-            print(f"  {label:10} thread {tid:>7}: {used:5.2f} % CPU, {wakeups:7.1f} wake-ups/s{whose}")
+            print(f"  {label:10} thread {tid:>7}: {used:5.2f} % CPU, {per_second:7.1f} switches/s{whose}")
     for label, used in totals.items():
         print(f"{label}: {used:.2f} % of one CPU over {seconds} s")
     if own is not None:
-        print(f"its own {own_count} threads together: {own_cpu:.2f} % of one CPU, {own_wakeups:.1f} wake-ups/s")
+        print(f"its own {own_count} threads together: {own_cpu:.2f} % of one CPU, {own_switches:.1f} switches/s")
+
+
+def sleeps(trace, seconds, own_file):
+    """Wake-ups from sleep: the system calls of 10 ms or more that perf trace saw end, per own thread."""
+    own = set(open(own_file).read().split())
+    counts = {}
+    with open(trace) as f:
+        for line in f:
+            match = re.search(r"\(\s*[0-9.]+ ms\): [^ ]*/([0-9]+) ", line)
+            if match and match.group(1) in own:
+                counts[match.group(1)] = counts.get(match.group(1), 0) + 1
+    for tid, n in sorted(counts.items()):
+        print(f"  driver     thread {tid:>7}: {n / seconds:5.1f} wake-ups/s from a sleep of 10 ms or more (own)")
+    print(f"its own threads together, over {seconds:.0f} s: {sum(counts.values()) / seconds:.1f} wake-ups/s from "
+          "a sleep of 10 ms or more")
 
 
 if __name__ == "__main__":
@@ -209,5 +228,7 @@ if __name__ == "__main__":
         fidelity(*sys.argv[2:7])
     elif what == "cpu":
         cpu(sys.argv[2], sys.argv[3], float(sys.argv[4]), sys.argv[5] if len(sys.argv) > 5 else None)
+    elif what == "sleeps":
+        sleeps(sys.argv[2], float(sys.argv[3]), sys.argv[4])
     else:
         sys.exit(__doc__)

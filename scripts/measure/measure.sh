@@ -248,11 +248,26 @@ measure_idle() {  # measure_idle NAME PID [OWN]: snapshots IDLE seconds apart of
   { snapshot "$1" "$2"; snapshot wineserver "$wineserver_pid"; } >"$E2E_DIR/idle-$1-after"
   analyse cpu "$E2E_DIR/idle-$1-before" "$E2E_DIR/idle-$1-after" "$idle" ${3:+"$3"}
 }
+# A switch is not always a wake-up: under Wine every registry read and every timed wait is a round trip to
+# Wine's server, in which the thread blocks for some microseconds while it is awake anyway. perf trace
+# lists the system calls in which a thread slept 10 ms or more; each ended in a wake-up from sleep. Its
+# own window, after the one above: tracing Wine's wait helper (thousands of calls a second) costs CPU.
+measure_sleeps() {  # measure_sleeps NAME PID OWN
+  command -v perf >/dev/null || { echo "(wake-ups from sleep not measured: no perf)"; return; }
+  local seconds=$(( idle < 30 ? idle : 30 ))
+  perf trace --duration 10 -p "$2" -o "$E2E_DIR/idle-$1-sleeps" 2>/dev/null &
+  local tracer=$!
+  sleep "$seconds"
+  kill -INT "$tracer" 2>/dev/null || true
+  wait "$tracer" 2>/dev/null || true
+  analyse sleeps "$E2E_DIR/idle-$1-sleeps" "$seconds" "$3"
+}
 if ((idle > 0)); then
   sleep 2
-  out "## Idle CPU over $idle s (per thread: CPU and wake-ups per second, voluntary + involuntary switches)"
+  out "## Idle CPU over $idle s (per thread: CPU, and switches per second, voluntary + involuntary)"
   out "The idle driver, Tolvek.exe (pid $driver_pid), with its wineserver:"
   out "$(measure_idle driver "$driver_pid" "$E2E_DIR/driver-threads")"
+  out "$(measure_sleeps driver "$driver_pid" "$E2E_DIR/driver-threads")"
 fi
 e2e_ask ask end-driver >/dev/null
 e2e_wait_gone "$driver_pid" 10 || e2e_die "the driver did not end"
