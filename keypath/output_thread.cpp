@@ -100,11 +100,11 @@ void WaitForWork() {
 }
 
 // Waits `totalMs` (read afresh at every slice) in 50 slices, ending early once `ended(makeCount)` holds. The
-// slices end at deadlines counted from the start of the wait, so a late wake-up shortens the next slice
-// instead of adding up; a byte wakes the thread at once, so a release or a new key ends the wait at once.
-void WaitSlices(std::uint32_t makeCount, bool (*ended)(std::uint32_t),
+// slices end at deadlines counted from `start`, the instant of the typing that the wait follows, so neither
+// what the thread does after the typing (the feedback, the window title) nor a late wake-up adds to the
+// delay or the interval; a byte wakes the thread at once, so a release or a new key ends the wait at once.
+void WaitSlices(std::uint64_t start, std::uint32_t makeCount, bool (*ended)(std::uint32_t),
                 const std::atomic<std::uint32_t>* totalMs, std::uint32_t fixedMs) {
-  std::uint64_t start = plat::GetMonotonicMs();
   std::uint64_t waitedFor = start;  // the deadline of the last wait
   for (std::uint32_t slice = 1; slice <= OUTPUT_WAIT_SLICES; ++slice) {
     if (ended(makeCount)) {
@@ -136,12 +136,13 @@ bool KeyNoLongerPending(std::uint32_t makeCount) {
 
 // In the note-taking program the first delay is a fixed 200 ms that a release does not cut short; only a
 // new key ends it early, so that the new key is not kept waiting.
-void WaitNotesDelay(std::uint32_t makeCount) {
-  WaitSlices(makeCount, NewKeyMade, nullptr, OUTPUT_NOTES_DELAY_MS);
+void WaitNotesDelay(std::uint64_t typedAt, std::uint32_t makeCount) {
+  WaitSlices(typedAt, makeCount, NewKeyMade, nullptr, OUTPUT_NOTES_DELAY_MS);
 }
 
-void WaitWhileSameKey(std::uint32_t makeCount, const std::atomic<std::uint32_t>& totalMs) {
-  WaitSlices(makeCount, KeyNoLongerPending, &totalMs, 0);
+void WaitWhileSameKey(std::uint64_t typedAt, std::uint32_t makeCount,
+                      const std::atomic<std::uint32_t>& totalMs) {
+  WaitSlices(typedAt, makeCount, KeyNoLongerPending, &totalMs, 0);
 }
 
 void TypeFirst(const KeyAction& key) {
@@ -184,6 +185,7 @@ void OutputPass(plat::Char (&title)[TITLE_BUFFER_CHARS]) {
     return;
   }
 
+  const std::uint64_t typedAt = plat::GetMonotonicMs();
   TypeFirst(key);
   Feedback();
   if (NewKeyMade(key.makeCount)) {
@@ -192,9 +194,9 @@ void OutputPass(plat::Char (&title)[TITLE_BUFFER_CHARS]) {
 
   GetForegroundTitle(title);
   if (TitleEquals(title, u"Notes")) {
-    WaitNotesDelay(key.makeCount);
+    WaitNotesDelay(typedAt, key.makeCount);
   } else {
-    WaitWhileSameKey(key.makeCount, g_nRepeatDelay);
+    WaitWhileSameKey(typedAt, key.makeCount, g_nRepeatDelay);
   }
 
   const std::uint32_t firstMake = key.makeCount;
@@ -203,6 +205,7 @@ void OutputPass(plat::Char (&title)[TITLE_BUFFER_CHARS]) {
     if (key.ch == 0 || key.makeCount != firstMake) {
       return;
     }
+    const std::uint64_t repeatedAt = plat::GetMonotonicMs();
     TypeRepeat(key);
     Feedback();
 
@@ -221,7 +224,7 @@ void OutputPass(plat::Char (&title)[TITLE_BUFFER_CHARS]) {
       return;
     }
 
-    WaitWhileSameKey(firstMake, g_nRepeatInterval);
+    WaitWhileSameKey(repeatedAt, firstMake, g_nRepeatInterval);
   }
 }
 

@@ -69,6 +69,10 @@ void SetForegroundWindow(plat::Window window) {
   Activate(window);
 }
 
+void SetForeignTitleReadTime(std::uint32_t ms) {
+  W().windows->foreignTitleReadMs = ms;
+}
+
 void SetForegroundTitleAt(std::uint32_t atMs, const std::u16string* title) {
   std::optional<std::u16string> text;
   if (title) text = *title;

@@ -207,6 +207,9 @@ void CloseWindowsAt(std::uint32_t atMs, const std::u16string* className, const s
 // The foreground window from then on (kNoWindow: none).
 void SetForegroundWindow(plat::Window window);
 void SetForegroundTitleAt(std::uint32_t atMs, const std::u16string* title);  // nullptr: no foreground window
+// From now on a read of another program's window title takes `ms` of virtual time (it goes through the
+// window manager); 0, the default, makes it instant.
+void SetForeignTitleReadTime(std::uint32_t ms);
 plat::Window FindAnyWindow(const std::u16string* className, const std::u16string* title);
 std::u16string WindowTitle(plat::Window window);
 std::u16string WindowClass(plat::Window window);

@@ -82,6 +82,7 @@ struct WindowState {
   plat::Window nextWindow = 0x10010;
   plat::Window foreground = 0;
   std::vector<plat::Window> activation;  // most recently activated last
+  std::uint32_t foreignTitleReadMs = 0;  // virtual time a read of another program's window title takes
 };
 
 struct TimerRec {

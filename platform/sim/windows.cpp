@@ -262,6 +262,10 @@ Window GetActiveWindow() {
 int GetWindowText(Window window, Char* buffer, int chars) {
   SwitchPoint();
   WindowRec* w = FindWindowRec(window);
+  if (w && w->kind == WindowKind::Foreign && W().windows->foreignTitleReadMs > 0) {
+    Block(nullptr, W().now + W().windows->foreignTitleReadMs, "a read of another program's window title");
+    w = FindWindowRec(window);
+  }
   if (!w) {
     if (buffer && chars > 0) buffer[0] = 0;
     return 0;

@@ -164,6 +164,18 @@ TEST_F(LosslessTyping, ALateWakeUpDoesNotDelayTheRepeats) {
   EXPECT_EQ(TypedCharacters().times, (std::vector<std::uint32_t>{101, 351, 501, 651}));
 }
 
+// The delay and each interval count from the typing they follow, not from the end of what the thread does
+// after it: reading the foreground window's title (3 ms here) does not lengthen the delay.
+TEST_F(LosslessTyping, TheDelayCountsFromTheFirstTyping) {
+  sim::SetForegroundWindow(sim::AddForeignWindow(u"edit", u"Inbox"));
+  sim::SetForeignTitleReadTime(3);
+  StartKeyPath(150, 250);
+  Feed(101, {0x1E});
+  Feed(790, {0x9E});
+  sim::RunUntil(900);
+  EXPECT_EQ(TypedCharacters().times, (std::vector<std::uint32_t>{101, 351, 501, 651}));
+}
+
 // The whole program kept from running (reader and output thread, as on a machine busy with other work) while
 // a key goes up: the time it stood still is not taken for the key being held. Whichever thread runs first
 // when both may run again, the release, read late, is seen before the delay is over; the key is typed once.
