@@ -18,8 +18,8 @@
 #   scripts/measure/measure.sh [--keys N] [--rounds N] [--holds N] [--idle S] [--chars N] [--load N]
 #                              [--sim-seeds N] [--results FILE] [--mingw DIR] [--native DIR]
 #
-# Defaults: 300 keys in 3 rounds, 4 holds of 6 s, 60 s idle, 300 characters per fidelity row, 16 busy
-# processes, 10 simulator seeds; about 19 minutes. Prints the figures; --results also writes them, with the method and
+# Defaults: 600 keys in 6 rounds, 4 holds of 6 s, 60 s idle, 300 characters per fidelity row, 16 busy
+# processes, 10 simulator seeds; about 21 minutes. Prints the figures; --results also writes them, with the method and
 # the machine, to FILE (scripts/measure/RESULTS.md keeps such runs). Needs root.
 #
 # How the two ends of the latency are timed: kbemu --log stamps each byte right after its write() to the
@@ -34,7 +34,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
 source "$repo/tests/e2e/lib.sh"
 
-keys=300 rounds=3 holds=4 idle=60 chars=300 load=16 sim_seeds=10 results=""
+keys=600 rounds=6 holds=4 idle=60 chars=300 load=16 sim_seeds=10 results=""
 mingw_build="$repo/build/mingw"
 native_build="$repo/build/native"
 while (($#)); do
