@@ -23,10 +23,9 @@
 
 SENT_LOG is kbemu --log ("sent <hh> <unix-us>"); TARGET_OUT the text target's output with --echo
 ("change <len> <unix-us> "<text>""). Both clocks are CLOCK_REALTIME of this machine. Snapshots are lines
-"<label> <tid> <utime+stime ticks> <voluntary switches> <involuntary switches>" (see measure.sh).
+"<label> <tid> <ns on a CPU (schedstat)> <voluntary switches> <involuntary switches>" (see measure.sh).
 """
 import json
-import os
 import re
 import statistics
 import sys
@@ -104,6 +103,12 @@ def latency(target_out, text, chains):
     for name, med, p99 in figures[1:]:
         base, base_med, base_p99 = figures[0]
         print(f"{name} minus {base}: median {med - base_med:+.2f} ms, p99 {p99 - base_p99:+.2f} ms")
+        # Turn by turn, each chain's median against the other's in the same turn: a drift of the machine
+        # between turns cancels out.
+        pairs = [m - b for m, b in zip(pooled[name][2], pooled[base][2])]
+        if len(pairs) > 1:
+            print(f"{name} minus {base}, turn by turn: " + " / ".join(f"{d:+.2f}" for d in pairs) +
+                  f" ms; their median {statistics.median(pairs):+.2f} ms")
 
 
 def repeat(target_out, ranges):
@@ -175,18 +180,17 @@ def cpu(before, after, seconds, own_file=None):
         rows = {}
         with open(path) as f:
             for line in f:
-                label, tid, ticks, voluntary, involuntary = line.split()
-                rows[(label, tid)] = (int(ticks), int(voluntary) + int(involuntary))
+                label, tid, ns, voluntary, involuntary = line.split()
+                rows[(label, tid)] = (int(ns), int(voluntary) + int(involuntary))
         return rows
 
-    hz = os.sysconf("SC_CLK_TCK")
     a, b = load(before), load(after)
     own = set(open(own_file).read().split()) if own_file else None
     totals, own_cpu, own_switches, own_count = {}, 0.0, 0.0, 0
-    for key, (ticks, switches) in sorted(b.items()):
+    for key, (ns, switches) in sorted(b.items()):
         if key not in a:
             continue
-        used = (ticks - a[key][0]) / hz / seconds * 100
+        used = (ns - a[key][0]) / 1e9 / seconds * 100
         per_second = (switches - a[key][1]) / seconds
         label, tid = key
         totals[label] = totals.get(label, 0) + used

@@ -229,13 +229,14 @@ our_wineserver() {
     tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$E2E_DIR/prefix" && { echo "$p"; return; }
   done
 }
-snapshot() {  # snapshot LABEL PID...: "<label> <tid> <utime+stime> <voluntary> <involuntary switches>"
+# The time on a CPU is the scheduler's own count in nanoseconds (schedstat), not utime + stime, which are
+# sampled at the timer tick: a thread that runs 0.1 ms now and then is charged a whole 10 ms tick or nothing.
+snapshot() {  # snapshot LABEL PID...: "<label> <tid> <ns on a CPU> <voluntary> <involuntary switches>"
   local label=$1 pid task
   shift
   for pid in "$@"; do
     for task in /proc/"$pid"/task/*; do
-      printf '%s %s %s %s %s\n' "$label" "${task##*/}" \
-        "$(sed 's/.*) //' "$task/stat" | awk '{ print $12 + $13 }')" \
+      printf '%s %s %s %s %s\n' "$label" "${task##*/}" "$(cut -d' ' -f1 "$task/schedstat")" \
         "$(awk '/^voluntary_ctxt_switches/ { print $2 }' "$task/status")" \
         "$(awk '/^nonvoluntary_ctxt_switches/ { print $2 }' "$task/status")"
     done
