@@ -264,7 +264,9 @@ measure_sleeps() {  # measure_sleeps NAME PID OWN
   analyse sleeps "$E2E_DIR/idle-$1-sleeps" "$seconds" "$3"
 }
 if ((idle > 0)); then
-  sleep 2
+  # The machine settles first: right after the busy processes, a thread's every wake-up runs on cold caches
+  # and behind the kernel's clean-up of sixteen processes, and the idle figure would measure that.
+  sleep $(( load > 0 && chars > 0 ? 20 : 2 ))
   out "## Idle CPU over $idle s (per thread: CPU, and switches per second, voluntary + involuntary)"
   out "The idle driver, Tolvek.exe (pid $driver_pid), with its wineserver:"
   out "$(measure_idle driver "$driver_pid" "$E2E_DIR/driver-threads")"
