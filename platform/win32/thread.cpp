@@ -2,6 +2,7 @@
 #include "platform/win32/win32_system.h"
 
 #include "platform/platform.h"
+#include "platform/win32/address_wait.h"
 #include "platform/win32/thread_end.h"
 #include "platform/win32/tls_slot.h"
 #include "platform/win32/win32_cast.h"
@@ -18,6 +19,7 @@ struct ThreadRecord {
   plat::ThreadEntry entry;
   DWORD exitCode;
   volatile LONG endRequested;  // also read by the thread itself without the lock
+  void* volatile waitingOn;    // the word the thread waits on now (WaitForWordOrEnd), or nullptr
   int owners;
 };
 
@@ -79,6 +81,23 @@ void LeaveForEnd() {
   ReleaseSRWLockShared(&g_threadsLock);
   ThreadLeaves();
   ::ExitThread(code);
+}
+
+// The thread notes the word before it looks at its end request, and the ender sets the request before it
+// looks at the note: so either the thread sees the request, or the ender sees the note and changes the word,
+// which ends the wait or keeps it from starting.
+bool WaitForWordOrEnd(volatile LONG* word, LONG seen, DWORD ms) {
+  ThreadRecord* record = CurrentRecord();
+  if (record != nullptr) {
+    InterlockedExchangePointer(&record->waitingOn, const_cast<LONG*>(word));
+    if (record->endRequested != 0) LeaveForEnd();
+  }
+  const bool woken = address_wait::Wait(word, seen, ms);
+  if (record != nullptr) {
+    InterlockedExchangePointer(&record->waitingOn, nullptr);
+    if (record->endRequested != 0) LeaveForEnd();
+  }
+  return woken;
 }
 
 DWORD WaitForObjectOrEnd(HANDLE object, DWORD ms) {
@@ -155,9 +174,20 @@ bool TerminateThread(Handle thread, std::uint32_t exitCode) {
     if (record->thread != system) continue;
     known = true;
     if (record->endRequested == 0) {
-      InterlockedExchange(&record->endRequested, 1);
       record->exitCode = exitCode;
+      InterlockedExchange(&record->endRequested, 1);
       ::SetEvent(record->endEvent);
+      if (win32::address_wait::Available()) {
+        win32::address_wait::WakeAll(&record->endRequested);  // a long plat::Sleep
+        // A wait on a word (an automatic-reset event of this backend): its word gains 2, which leaves the
+        // event's own bit as it is.
+        auto* word = static_cast<volatile LONG*>(
+            InterlockedCompareExchangePointer(&record->waitingOn, nullptr, nullptr));
+        if (word != nullptr) {
+          InterlockedExchangeAdd(word, 2);
+          win32::address_wait::WakeAll(word);
+        }
+      }
     }
     break;
   }
@@ -172,7 +202,8 @@ void ExitThread(std::uint32_t exitCode) {
   ::ExitThread(exitCode);
 }
 
-// A long sleep waits on the end event, so that an end ends it at once. A short one (the output thread's
+// A long sleep waits on the end request, so that an end ends it at once: on the request's word where the
+// system has waits on words, otherwise on the end event. A short one (the output thread's
 // poll and wait slices, a few ms each) is a plain sleep with the end taken before and after it: Wine times
 // a wait on an object in its server, which makes a 3 ms wait last about 6 ms and would stretch the
 // typematic delay and interval to twice their length, while a plain sleep keeps its time. Such a sleep
@@ -185,9 +216,24 @@ void Sleep(std::uint32_t ms) {
     ::Sleep(ms);
     return;
   }
-  if (ms > kShortSleepMs) {
+  if (ms > kShortSleepMs && !win32::address_wait::Available()) {
     win32::WaitForObjectOrEnd(nullptr, ms);
     return;
+  }
+  if (ms > kShortSleepMs) {
+    // On the end request itself: the ender changes it and wakes the sleeper, with no call into the system
+    // here beyond the wait.
+    const std::uint64_t start = GetMonotonicMs();
+    for (;;) {
+      if (record->endRequested != 0) win32::LeaveForEnd();
+      DWORD left = INFINITE;
+      if (ms != INFINITE) {
+        const std::uint64_t slept = GetMonotonicMs() - start;
+        if (slept >= ms) return;
+        left = static_cast<DWORD>(ms - slept);
+      }
+      if (!win32::address_wait::Wait(&record->endRequested, 0, left)) return;  // its time is over
+    }
   }
   if (record->endRequested != 0) win32::LeaveForEnd();
   ::Sleep(ms);

@@ -19,6 +19,12 @@ namespace win32 {
 // ended), WAIT_TIMEOUT or WAIT_FAILED, as WaitForSingleObject.
 DWORD WaitForObjectOrEnd(HANDLE object, DWORD ms);
 
+// The same for a word of memory (address_wait.h; only where it is available): sleeps while `*word` holds
+// `seen`, for up to `ms`. False when the time-out ended it, true otherwise (also for nothing). An end request
+// ends the thread here; to wake the thread, the ender adds 2 to the word, so such words keep their own
+// state in bit 0 and count these changes in the bits above it.
+bool WaitForWordOrEnd(volatile LONG* word, LONG seen, DWORD ms);
+
 // The calling thread's end event, set when its end is asked for; nullptr for a thread that
 // plat::CreateThread did not start (those are never ended from outside).
 HANDLE EndRequestEvent();

@@ -5,7 +5,7 @@
                                                   key latency: make byte written -> character in the window,
                                                   per chain (the target's output lines of each; a name given
                                                   again is the same chain's next turn, pooled), and the
-                                                  difference of each later chain to the first
+                                                  difference of each later chain to each earlier one
   analyse.py repeat TARGET_OUT FROM-TO...         repeat timing of held keys (the output lines of each hold)
   analyse.py fidelity LABEL WPM TEXT GOT [SENT_LOG]
                                                   one table row: how much of TEXT arrived right in GOT (the
@@ -100,8 +100,8 @@ def latency(target_out, text, chains):
         figures.append((name, med, p99))
         print(f"| {name} | {len(v)} | {lost} | {med:.2f} ms | {percentile(v, 90):.2f} ms | {p99:.2f} ms | "
               f"{min(v):.2f} ms | {max(v):.2f} ms | {med - BYTE_MS:.2f} ms | {per_turn} ms |")
-    for name, med, p99 in figures[1:]:
-        base, base_med, base_p99 = figures[0]
+    for (name, med, p99), (base, base_med, base_p99) in (
+            (later, earlier) for i, later in enumerate(figures) for earlier in figures[:i]):
         print(f"{name} minus {base}: median {med - base_med:+.2f} ms, p99 {p99 - base_p99:+.2f} ms")
         # Turn by turn, each chain's median against the other's in the same turn: a drift of the machine
         # between turns cancels out.

@@ -6,8 +6,11 @@
 #             on the idle machine, then with LOAD busy processes (sha256sum of /dev/zero) running beside it
 #   latency   from a key's make byte on the pseudo-terminal to its character in a window, over KEYS keys,
 #             side by side with the bare chain: a program that waits on COM1 and types each byte's
-#             character at once (nimbra_com_probe --type), so that Wine's and the window's share is known;
-#             the two take turns, ROUNDS times, so that a drift of the machine weighs on both
+#             character at once (nimbra_com_probe --type), so that Wine's and the window's share is known,
+#             and with the same chain with the port in overlapped mode as the driver has it (--overlapped:
+#             under Wine every overlapped read of a serial port first asks Wine's server for the port's
+#             time-outs, which a read in the synchronous mode does not); the three take turns, ROUNDS
+#             times, so that a drift of the machine weighs on all alike
 #   repeat    delay and intervals of held keys, from the times at which the window got each character
 #   idle      CPU and wake-ups of the idle driver over IDLE seconds, per thread, with Wine's server; then
 #             the same for a program that does nothing but wait on COM1, to tell the driver's own cost
@@ -16,11 +19,12 @@
 #             the key path benchmark's latency in virtual time (byte -> first effect, over 60 phases)
 #
 #   scripts/measure/measure.sh [--keys N] [--rounds N] [--holds N] [--idle S] [--chars N] [--load N]
-#                              [--sim-seeds N] [--results FILE] [--mingw DIR] [--native DIR]
+#                              [--sim-seeds N] [--results FILE] [--logs DIR] [--mingw DIR] [--native DIR]
 #
 # Defaults: 600 keys in 6 rounds, 4 holds of 6 s, 60 s idle, 300 characters per fidelity row, 16 busy
-# processes, 10 simulator seeds; about 21 minutes. Prints the figures; --results also writes them, with the method and
-# the machine, to FILE (scripts/measure/RESULTS.md keeps such runs). Needs root.
+# processes, 10 simulator seeds; about 23 minutes. Prints the figures; --results also writes them, with the method and
+# the machine, to FILE (scripts/measure/RESULTS.md keeps such runs); --logs keeps the run's logs (what was
+# sent, what the window got, the snapshots) in DIR. Needs root.
 #
 # How the two ends of the latency are timed: kbemu --log stamps each byte right after its write() to the
 # keyboard side of the pty pair (CLOCK_REALTIME); the target window (nimbra_text_target --echo) stamps each
@@ -34,7 +38,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
 source "$repo/tests/e2e/lib.sh"
 
-keys=600 rounds=6 holds=4 idle=60 chars=300 load=16 sim_seeds=10 results=""
+keys=600 rounds=6 holds=4 idle=60 chars=300 load=16 sim_seeds=10 results="" logs=""
 mingw_build="$repo/build/mingw"
 native_build="$repo/build/native"
 while (($#)); do
@@ -47,9 +51,10 @@ while (($#)); do
     --load) load=$2; shift 2 ;;
     --sim-seeds) sim_seeds=$2; shift 2 ;;
     --results) results="$(realpath -m "$2")"; shift 2 ;;
+    --logs) logs="$(realpath -m "$2")"; shift 2 ;;
     --mingw) mingw_build="$(realpath -m "$2")"; shift 2 ;;
     --native) native_build="$(realpath -m "$2")"; shift 2 ;;
-    *) sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+    *) sed -n '2,/Needs root/p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
   esac
 done
 export NIMBRA_MODEM_SHIM="$native_build/tools/modem_shim/modem_shim.so"
@@ -65,7 +70,8 @@ done
 ((sim_seeds == 0)) || [[ -x "$fidelity_bin" && -x "$bench_bin" ]] ||
   e2e_die "missing $fidelity_bin or $bench_bin (build the native preset)"
 e2e_enter_namespace "$0" --keys "$keys" --rounds "$rounds" --holds "$holds" --idle "$idle" --chars "$chars" --load "$load" \
-  --sim-seeds "$sim_seeds" --mingw "$mingw_build" --native "$native_build" ${results:+--results "$results"}
+  --sim-seeds "$sim_seeds" --mingw "$mingw_build" --native "$native_build" ${results:+--results "$results"} \
+  ${logs:+--logs "$logs"}
 # Everything at normal priority: a figure that holds only at a raised priority hides a fault.
 unset E2E_NICE
 kbemu() { "$kbemu_bin" "$@"; }
@@ -139,14 +145,19 @@ start_driver() {  # start_driver NAME: sets driver_pid
 }
 # The two chains take turns, a share of the keys each time, so that a drift of the machine between the
 # first and the last key weighs on both alike.
-for ((round = 1; round <= rounds; round++)); do
-  e2e_wine_bg "bare$round" 600 "$probes/nimbra_com_probe.exe" --type "$type_map" --seconds 500
-  e2e_wait_for "bare$round" '^ready' 20 || e2e_die "the bare chain did not open COM1"
-  bare_pid=$(e2e_program_pid "$E2E_BG_PID")
+bare_run() {  # bare_run NAME PROGRAM ROUND [OPTION]: one turn of the bare chain
+  e2e_wine_bg "$2" 600 "$probes/nimbra_com_probe.exe" --type "$type_map" --seconds 500 ${4:+"$4"}
+  e2e_wait_for "$2" '^ready' 20 || e2e_die "the bare chain did not open COM1"
+  local pid
+  pid=$(e2e_program_pid "$E2E_BG_PID")
   e2e_request target front front >/dev/null
-  latency_run "bare chain" "$round"
-  e2e_send "bare$round" quit || true
-  e2e_wait_gone "$bare_pid" 10 || e2e_die "the bare chain did not end"
+  latency_run "$1" "$3"
+  e2e_send "$2" quit || true
+  e2e_wait_gone "$pid" 10 || e2e_die "the bare chain did not end"
+}
+for ((round = 1; round <= rounds; round++)); do
+  bare_run "bare chain" "bare$round" "$round"
+  bare_run "bare chain, overlapped" "overlapped$round" "$round" --overlapped
 
   start_driver "driver$round"
   # Its threads before any byte: its own, and the first of Wine's wait helpers, which ends with the first byte.
@@ -159,6 +170,7 @@ for ((round = 1; round <= rounds; round++)); do
   fi
 done
 out "## Latency: make byte on the pty -> character in the window ($keys keys a chain in $rounds turns, press 80 ms, gap 70 ms)"
+out "The bare chain in the port's synchronous mode, the same in the overlapped mode that the driver uses, the driver:"
 out "$(analyse latency "$E2E_DIR/target.out" "$text" "${latency_args[@]}")"
 out ""
 
@@ -303,6 +315,13 @@ if [[ -n "$results" ]]; then
     printf '```\n'
   } >>"$results"
   printf 'measure: results appended to %s\n' "$results"
+fi
+if [[ -n "$logs" ]]; then
+  mkdir -p "$logs"
+  cp "$E2E_DIR"/*.out "$E2E_DIR"/*.err "$E2E_DIR"/sent-* "$E2E_DIR"/idle-* "$logs"/ 2>/dev/null || true
+  printf '%s\n' "$text" >"$logs/latency-text"
+  printf '%s\n' "${latency_args[@]}" >"$logs/latency-args"
+  printf 'measure: logs kept in %s\n' "$logs"
 fi
 rm -f "$report"
 exit 0

@@ -4,6 +4,8 @@
 
 #include "platform/platform.h"
 
+#include <initializer_list>
+
 #include "tests/win32/check.h"
 #include "tests/win32/tests.h"
 
@@ -46,6 +48,40 @@ void ATimedWaitEndsAtItsTimeOut() {
   plat::CloseHandle(wake);
 }
 
+// Two threads hand a turn back and forth through two events, one side waiting in short timed waits: a set
+// that a wait misses, or that a time-out swallows, stops the exchange.
+constexpr int kTurns = 20000;
+plat::Handle g_ping = 0;
+plat::Handle g_pong = 0;
+volatile LONG g_answered = 0;
+
+std::uint32_t AnswerEveryTurn() {
+  for (int turn = 0; turn < kTurns; ++turn) {
+    while (!plat::WaitEvent(g_ping, 1)) {
+    }
+    InterlockedIncrement(&g_answered);
+    plat::SetEvent(g_pong);
+  }
+  return 0;
+}
+
+void NoSetIsLostBetweenTwoThreads() {
+  g_ping = plat::CreateAutoResetEvent();
+  g_pong = plat::CreateAutoResetEvent();
+  g_answered = 0;
+  const plat::Handle answerer = plat::CreateThread(AnswerEveryTurn);
+  int turns = 0;
+  for (; turns < kTurns; ++turns) {
+    plat::SetEvent(g_ping);
+    if (!plat::WaitEvent(g_pong, 5000)) break;
+  }
+  CHECK_EQ(turns, kTurns);
+  CHECK_EQ(g_answered, static_cast<LONG>(kTurns));
+  CHECK(WaitForSingleObject(reinterpret_cast<HANDLE>(answerer), 5000) == WAIT_OBJECT_0);
+  CHECK(!plat::WaitEvent(g_ping, 0) && !plat::WaitEvent(g_pong, 0));  // nothing left over
+  for (plat::Handle handle : {answerer, g_ping, g_pong}) plat::CloseHandle(handle);
+}
+
 void TheClockNeverGoesBackAndCountsMilliseconds() {
   std::uint64_t last = plat::GetMonotonicMs();
   for (int i = 0; i < 10000; ++i) {
@@ -65,5 +101,6 @@ void TheClockNeverGoesBackAndCountsMilliseconds() {
 void RunEventWaitTests() {
   check::Group("a wait ends at the set and uses it up", AWaitEndsAtTheSetAndUsesItUp);
   check::Group("a timed wait ends at its time-out", ATimedWaitEndsAtItsTimeOut);
+  check::Group("no set is lost between two threads", NoSetIsLostBetweenTwoThreads);
   check::Group("the monotonic clock", TheClockNeverGoesBackAndCountsMilliseconds);
 }

@@ -47,6 +47,11 @@ std::uint32_t WaitForEvent() {
   return 0;
 }
 
+std::uint32_t WaitForTheWakeUp() {
+  InterlockedIncrement(&g_waiting);
+  for (;;) plat::WaitEvent(g_event, plat::kWaitForever);
+}
+
 std::uint32_t WaitForTheLock() {
   InterlockedIncrement(&g_waiting);
   plat::EnterLock(&g_lock);
@@ -135,8 +140,9 @@ void EndsAtTheNextPlatformCall() {
     const char* what;
     plat::ThreadEntry entry;
   };
+  g_event = plat::CreateAutoResetEvent();
   for (const Case& c : {Case{"sleeping", SleepForever}, Case{"waiting for the lock", WaitForTheLock},
-                        Case{"yielding", YieldForever}}) {
+                        Case{"waiting for a wake-up", WaitForTheWakeUp}, Case{"yielding", YieldForever}}) {
     std::printf("  %s\n", c.what);
     g_waiting = 0;
     g_woken = 0;
@@ -157,6 +163,23 @@ void EndsAtTheNextPlatformCall() {
   CHECK(Ends(a, 10000));
   plat::CloseHandle(a);
   plat::DeleteLock(&g_lock);
+
+  // An end asked for at any moment of a wait's start, over and over, still ends it: the request is never
+  // missed between the waiter's look at it and its sleep. The set that the end left alone is still there.
+  int ended = 0;
+  constexpr int kStarts = 300;
+  for (int i = 0; i < kStarts; ++i) {
+    g_waiting = 0;
+    const plat::Handle worker = plat::CreateThread(i % 2 == 0 ? WaitForTheWakeUp : SleepForever);
+    while (g_waiting == 0) ::Sleep(0);
+    for (int spin = 0; spin < (i % 7) * 50; ++spin) YieldProcessor();
+    if (plat::TerminateThread(worker, 8) && ExitCode(worker) == 8) ++ended;
+    plat::CloseHandle(worker);
+  }
+  CHECK_EQ(ended, kStarts);
+  plat::SetEvent(g_event);
+  CHECK(plat::WaitEvent(g_event, 0));
+  plat::CloseHandle(g_event);
 }
 
 // A worker inside someone else's call is not cut short: the end waits a bounded while and says that the

@@ -9,13 +9,16 @@
 //   error <what> <GetLastError>         a failed call; set-up failures end the probe with exit code 3
 // Stdin commands, one a line: "rts" (RTS off, then on, as two SetCommState calls), "quit".
 // Options: --port NAME (default COM1:), --count N (exit 0 after N bytes), --seconds S (exit 4 after S
-// seconds), --events, --mask HEX (event mask, default 139: RXCHAR, CTS, DSR, RLSD, RING).
+// seconds), --events, --mask HEX (event mask, default 139: RXCHAR, CTS, DSR, RLSD, RING), --overlapped.
 //
 // --type MAP makes the probe the bare chain of the latency measurement: each received byte that MAP names
 // ("1e:a,39:20,..."; hex byte, then the character or its hex code) is typed at once, before anything is
 // printed, as the driver types a character (a Unicode press, then its release, each one SendInput), with
 // no decoding, no key state and no other thread in between. What this chain takes is Wine's and the
 // window's share of a key's latency; the driver's own share is what it takes beyond.
+// --overlapped opens the port for overlapped operations, as the driver does (its wait must be one that
+// another thread can end), and waits and reads through OVERLAPPED records with events, as it does: the
+// same chain with Wine's cost of that mode.
 #include <windows.h>
 
 #include <cstdarg>
@@ -33,6 +36,9 @@ using probe::UnixMicros;
 HANDLE g_port = INVALID_HANDLE_VALUE;
 DCB g_dcb;
 long g_seconds = 0;
+bool g_overlapped = false;
+HANDLE g_waitDone = nullptr;
+HANDLE g_readDone = nullptr;
 wchar_t g_typeMap[256];  // --type: the character each byte types, 0 for none
 
 bool ParseTypeMap(const char* map) {
@@ -95,6 +101,24 @@ DWORD WINAPI CommandThread(LPVOID) {
   return 0;  // stdin closed: keep serving
 }
 
+// The port's wait and read in the mode the port was opened in; an overlapped one is waited out at once.
+bool WaitForEvent(DWORD* mask) {
+  if (!g_overlapped) return WaitCommEvent(g_port, mask, nullptr) != FALSE;
+  OVERLAPPED wait{};
+  wait.hEvent = g_waitDone;
+  if (WaitCommEvent(g_port, mask, &wait)) return true;
+  DWORD unused = 0;
+  return GetLastError() == ERROR_IO_PENDING && GetOverlappedResult(g_port, &wait, &unused, TRUE);
+}
+
+bool ReadByte(unsigned char* byte, DWORD* got) {
+  if (!g_overlapped) return ReadFile(g_port, byte, 1, got, nullptr) != FALSE;
+  OVERLAPPED read{};
+  read.hEvent = g_readDone;
+  if (!ReadFile(g_port, byte, 1, nullptr, &read) && GetLastError() != ERROR_IO_PENDING) return false;
+  return GetOverlappedResult(g_port, &read, got, TRUE) != FALSE;
+}
+
 DWORD WINAPI WatchdogThread(LPVOID) {
   Sleep(static_cast<DWORD>(g_seconds * 1000));
   Say("error timeout 0\n");
@@ -119,6 +143,8 @@ int main(int argc, char** argv) {
       mask = strtoul(argv[++i], nullptr, 16);
     else if (strcmp(argv[i], "--events") == 0)
       events = true;
+    else if (strcmp(argv[i], "--overlapped") == 0)
+      g_overlapped = true;
     else if (strcmp(argv[i], "--type") == 0 && i + 1 < argc && ParseTypeMap(argv[i + 1]))
       ++i;
     else {
@@ -130,7 +156,10 @@ int main(int argc, char** argv) {
 
   wchar_t widePort[64];
   MultiByteToWideChar(CP_ACP, 0, portName, -1, widePort, 64);
-  g_port = CreateFileW(widePort, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  g_port = CreateFileW(widePort, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                       g_overlapped ? FILE_FLAG_OVERLAPPED : 0, nullptr);
+  g_waitDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  g_readDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (g_port == INVALID_HANDLE_VALUE) {
     Say("error open %lu\n", GetLastError());
     return 3;
@@ -188,7 +217,7 @@ int main(int argc, char** argv) {
   int failuresInARow = 0;
   for (;;) {
     DWORD mask = 0;
-    if (!WaitCommEvent(g_port, &mask, nullptr)) {
+    if (!WaitForEvent(&mask)) {
       Say("error WaitCommEvent %lu\n", GetLastError());
       // A wait that cannot work fails at once; stop rather than spin.
       if (++failuresInARow == 20) return 3;
@@ -200,7 +229,7 @@ int main(int argc, char** argv) {
     for (;;) {
       unsigned char byte = 0;
       DWORD got = 0;
-      if (!ReadFile(g_port, &byte, 1, &got, nullptr)) {
+      if (!ReadByte(&byte, &got)) {
         Say("error ReadFile %lu\n", GetLastError());
         break;
       }

@@ -1,0 +1,57 @@
+#include "platform/win32/address_wait.h"
+
+#include "platform/win32/win32_cast.h"
+
+namespace win32 {
+namespace address_wait {
+
+namespace {
+
+using WaitFunction = BOOL(WINAPI*)(volatile VOID*, PVOID, SIZE_T, DWORD);
+using WakeFunction = VOID(WINAPI*)(PVOID);
+
+struct Functions {
+  WaitFunction wait;
+  WakeFunction wakeOne;
+  WakeFunction wakeAll;
+};
+
+INIT_ONCE g_once = INIT_ONCE_STATIC_INIT;
+Functions g_functions{};
+
+BOOL CALLBACK LookUp(INIT_ONCE*, void*, void**) {
+  // The documented library of the three; it stays loaded for the life of the process.
+  HMODULE library = LoadLibraryW(L"api-ms-win-core-synch-l1-2-0.dll");
+  if (library == nullptr) return TRUE;
+  const Functions found{FunctionCast<WaitFunction>(GetProcAddress(library, "WaitOnAddress")),
+                        FunctionCast<WakeFunction>(GetProcAddress(library, "WakeByAddressSingle")),
+                        FunctionCast<WakeFunction>(GetProcAddress(library, "WakeByAddressAll"))};
+  if (found.wait != nullptr && found.wakeOne != nullptr && found.wakeAll != nullptr) g_functions = found;
+  return TRUE;
+}
+
+const Functions& Get() {
+  InitOnceExecuteOnce(&g_once, LookUp, nullptr, nullptr);
+  return g_functions;
+}
+
+}  // namespace
+
+bool Available() {
+  return Get().wait != nullptr;
+}
+
+bool Wait(volatile LONG* word, LONG seen, DWORD ms) {
+  return Get().wait(word, &seen, sizeof seen, ms) != FALSE || GetLastError() != ERROR_TIMEOUT;
+}
+
+void WakeOne(volatile LONG* word) {
+  Get().wakeOne(const_cast<LONG*>(word));
+}
+
+void WakeAll(volatile LONG* word) {
+  Get().wakeAll(const_cast<LONG*>(word));
+}
+
+}  // namespace address_wait
+}  // namespace win32
