@@ -158,12 +158,12 @@ int main(int argc, char** argv) {
   MultiByteToWideChar(CP_ACP, 0, portName, -1, widePort, 64);
   g_port = CreateFileW(widePort, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                        g_overlapped ? FILE_FLAG_OVERLAPPED : 0, nullptr);
-  g_waitDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  g_readDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (g_port == INVALID_HANDLE_VALUE) {
     Say("error open %lu\n", GetLastError());
     return 3;
   }
+  g_waitDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  g_readDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 
   memset(&g_dcb, 0, sizeof g_dcb);
   g_dcb.DCBlength = sizeof g_dcb;
