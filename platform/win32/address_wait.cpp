@@ -1,5 +1,6 @@
 #include "platform/win32/address_wait.h"
 
+#include "platform/platform.h"
 #include "platform/win32/win32_cast.h"
 
 namespace win32 {
@@ -43,6 +44,12 @@ bool Available() {
 
 bool Wait(volatile LONG* word, LONG seen, DWORD ms) {
   return Get().wait(word, &seen, sizeof seen, ms) != FALSE || GetLastError() != ERROR_TIMEOUT;
+}
+
+DWORD TimeLeft(std::uint64_t start, DWORD ms) {
+  if (ms == INFINITE) return INFINITE;
+  const std::uint64_t waited = plat::GetMonotonicMs() - start;
+  return waited >= ms ? 0 : static_cast<DWORD>(ms - waited);
 }
 
 void WakeOne(volatile LONG* word) {

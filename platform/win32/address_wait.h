@@ -9,6 +9,8 @@
 
 #include "platform/win32/win32_system.h"
 
+#include <cstdint>
+
 namespace win32 {
 namespace address_wait {
 
@@ -17,6 +19,10 @@ bool Available();
 // Sleeps while `*word` holds `seen`, for up to `ms` (INFINITE: no time-out). False when the time-out ended
 // it; true otherwise, which may also be for nothing: callers look at the word again. Only when Available().
 bool Wait(volatile LONG* word, LONG seen, DWORD ms);
+
+// What is left of a wait of `ms` (INFINITE: no time-out) that began at `start` (plat::GetMonotonicMs): 0 once
+// it is over.
+DWORD TimeLeft(std::uint64_t start, DWORD ms);
 
 // Wakes one or every thread that waits on `word`, after the caller changed it. Only when Available().
 void WakeOne(volatile LONG* word);

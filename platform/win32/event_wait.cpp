@@ -40,12 +40,8 @@ bool WaitLocalEvent(win32::LocalEvent* event, DWORD timeout) {
   for (;;) {
     LONG seen = 0;
     if (TakeSet(event, &seen)) return true;
-    DWORD left = INFINITE;
-    if (timeout != INFINITE) {
-      const std::uint64_t waited = GetMonotonicMs() - start;
-      if (waited >= timeout) return false;
-      left = static_cast<DWORD>(timeout - waited);
-    }
+    const DWORD left = win32::address_wait::TimeLeft(start, timeout);
+    if (left == 0) return false;
     // A thread whose end is asked for leaves here, as at every blocking call of ours.
     if (!win32::WaitForWordOrEnd(&event->word, seen, left)) return TakeSet(event, &seen);
   }

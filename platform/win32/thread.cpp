@@ -216,23 +216,19 @@ void Sleep(std::uint32_t ms) {
     ::Sleep(ms);
     return;
   }
-  if (ms > kShortSleepMs && !win32::address_wait::Available()) {
-    win32::WaitForObjectOrEnd(nullptr, ms);
-    return;
-  }
   if (ms > kShortSleepMs) {
+    if (!win32::address_wait::Available()) {
+      win32::WaitForObjectOrEnd(nullptr, ms);
+      return;
+    }
     // On the end request itself: the ender changes it and wakes the sleeper, with no call into the system
     // here beyond the wait.
     const std::uint64_t start = GetMonotonicMs();
     for (;;) {
       if (record->endRequested != 0) win32::LeaveForEnd();
-      DWORD left = INFINITE;
-      if (ms != INFINITE) {
-        const std::uint64_t slept = GetMonotonicMs() - start;
-        if (slept >= ms) return;
-        left = static_cast<DWORD>(ms - slept);
-      }
-      if (!win32::address_wait::Wait(&record->endRequested, 0, left)) return;  // its time is over
+      const DWORD left = win32::address_wait::TimeLeft(start, ms);
+      if (left == 0 || !win32::address_wait::Wait(&record->endRequested, 0, left))
+        return;  // its time is over
     }
   }
   if (record->endRequested != 0) win32::LeaveForEnd();

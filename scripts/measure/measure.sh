@@ -143,8 +143,8 @@ start_driver() {  # start_driver NAME: sets driver_pid
   e2e_wait_holds "$driver_pid" "$E2E_PTY_COM" yes 20 >/dev/null || e2e_die "Tolvek.exe did not open COM1"
   sleep 0.5
 }
-# The two chains take turns, a share of the keys each time, so that a drift of the machine between the
-# first and the last key weighs on both alike.
+# The chains take turns, a share of the keys each time, so that a drift of the machine between the first
+# and the last key weighs on all alike.
 bare_run() {  # bare_run NAME PROGRAM ROUND [OPTION]: one turn of the bare chain
   e2e_wine_bg "$2" 600 "$probes/nimbra_com_probe.exe" --type "$type_map" --seconds 500 ${4:+"$4"}
   e2e_wait_for "$2" '^ready' 20 || e2e_die "the bare chain did not open COM1"
