@@ -16,17 +16,18 @@ constexpr std::uint32_t kFirstWaitMask =
     plat::COMM_EV_RXCHAR | plat::COMM_EV_CTS | plat::COMM_EV_DSR | plat::COMM_EV_RLSD | plat::COMM_EV_RING;
 
 // One received byte. The lock is taken per byte, so the output thread can copy the state between two bytes
-// of a burst but never in the middle of one.
-void HandleReceivedByte(std::uint8_t b) {
+// of a burst but never in the middle of one. True when the byte left a key owed its first typing.
+bool HandleReceivedByte(std::uint8_t b) {
   if (b == KBD_CONTROL_SOUND) {
     plat::PlaySystemSound(plat::SOUND_KEYBOARD_CONTROL);
-    return;
+    return false;
   }
   if (b == KBD_CONTROL_IGNORE) {
-    return;
+    return false;
   }
 
   plat::EnterLock(&g_csKeyState);
+  const std::uint32_t owedBefore = OwedTypingCount();
   if (g_bLowerInputPanelPerByte == 1) {
     plat::ShowInputPanel(0);
   }
@@ -34,7 +35,9 @@ void HandleReceivedByte(std::uint8_t b) {
     plat::ResetIdleTimer();  // typing keeps the handheld awake
   }
   DecodeKeyByte(b);
+  const bool owesTyping = OwedTypingCount() > owedBefore;
   plat::LeaveLock(&g_csKeyState);
+  return owesTyping;
 }
 
 // The loop ends because the port was closed. Whoever closes it holds g_csKeyState until it has set
@@ -86,18 +89,29 @@ std::uint32_t ReaderThread() {
     if ((events & plat::COMM_EV_RXCHAR) != 0) {
       g_nRxByte = 0;
       bool any = false;
+      bool unannounced = false;  // decoded since the output thread was last woken
       while (ReadOneByte()) {
         any = true;
-        HandleReceivedByte(g_nRxByte);
+        // A key to type is announced at once: it goes out while this thread still reads, not after the
+        // read that finds the burst at its end.
+        if (HandleReceivedByte(g_nRxByte)) {
+          WakeOutputThread();
+          unannounced = false;
+        } else {
+          unannounced = true;
+        }
       }
       // A wake-up with nothing to read still decodes a 0, which stops a repeat in progress.
       if (!any) {
         HandleReceivedByte(0);
+        unannounced = true;
       }
-      // What arrived may change what the output thread looks at: keys made or released, the chord's flags.
-      // One wake-up per burst, once the whole burst is decoded: a key and its release that arrive together
-      // read as they were sent, whatever the two threads' timing.
-      WakeOutputThread();
+      // Every other change of what the output thread looks at (a release, the modifiers, the chord's flags)
+      // is announced once the burst is decoded: Shift, Fn and the key after them that arrive together read
+      // as they were sent, whatever the two threads' timing.
+      if (unannounced) {
+        WakeOutputThread();
+      }
     }
     if (g_hComPort == plat::kInvalidHandle) {
       return EndReader();

@@ -59,9 +59,10 @@ class Keyboard {
 
 class LosslessTyping : public SimKeyPath {
  protected:
-  void FreshWorld(std::uint64_t seed) {
+  void FreshWorld(std::uint64_t seed, std::uint32_t switchPerMille = sim::Options{}.switchPerMille) {
     sim::Options options;
     options.seed = seed;
+    options.switchPerMille = switchPerMille;
     sim::Reset(options);
     ResetKeyState();
     InitKeyState();
@@ -205,6 +206,30 @@ TEST_F(LosslessTyping, AReleaseOrANewKeyEndsAWaitAtOnce) {
   Typed typed = TypedCharacters();
   EXPECT_EQ(typed.chars, "abbca");
   EXPECT_EQ(typed.times, (std::vector<std::uint32_t>{101, 203, 453, 460, 471}));
+}
+
+// A key made at the start of a burst is announced to the output thread at once, not after the reader has read
+// and handled the rest of the burst (here four control bytes, each a sound): with every platform call a point
+// where the scheduler may switch, some seeds type the key before the last sound. It is typed once in every
+// seed.
+TEST_F(LosslessTyping, AKeyIsTypedWhileTheRestOfItsBurstIsStillRead) {
+  int typedBeforeTheBurstsEnd = 0;
+  for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+    FreshWorld(seed, 1000);
+    StartKeyPath();
+    Feed(101, {0x1E, 0x55, 0x55, 0x55, 0x55});
+    sim::RunUntil(200);
+    EXPECT_EQ(TypedCharacters().chars, "a") << "seed " << seed;
+    std::size_t typedAt = 0, lastSoundAt = 0;
+    for (std::size_t i = 0; i < sim::Trace().size(); ++i) {
+      const sim::Effect& e = sim::Trace()[i];
+      if (e.kind == sim::EffectKind::Post && typedAt == 0) typedAt = i;
+      if (e.kind == sim::EffectKind::Sound) lastSoundAt = i;
+    }
+    typedBeforeTheBurstsEnd += typedAt < lastSoundAt ? 1 : 0;
+    StopKeyPath();
+  }
+  EXPECT_GT(typedBeforeTheBurstsEnd, 0);
 }
 
 // The output thread sleeps without a time-out while nothing is owed; the closing of the port still ends it:
