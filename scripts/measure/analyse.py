@@ -5,7 +5,9 @@
                                                   key latency: make byte written -> character in the window,
                                                   per chain (the target's output lines of each; a name given
                                                   again is the same chain's next turn, pooled), and the
-                                                  difference of each later chain to each earlier one
+                                                  difference of each later chain to each earlier one; with
+                                                  the target's "key" lines (--stamp-keys), the same again
+                                                  to the window's thread taking each key press
   analyse.py repeat TARGET_OUT FROM-TO...         repeat timing of held keys (the output lines of each hold)
   analyse.py fidelity LABEL WPM TEXT GOT [SENT_LOG]
                                                   one table row: how much of TEXT arrived right in GOT (the
@@ -55,8 +57,27 @@ def changes(path, first_line=1, last_line=None):
     return out
 
 
+def arrivals(path, first_line, last_line):
+    """(key-us, change-us, text) of each change line between first_line and last_line (1-based). key-us is
+    the last "key" line since the change before (the window's thread took the key press from its queue;
+    the target writes those with --stamp-keys), or None."""
+    out, key_us = [], None
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            if number < first_line or (last_line and number > last_line):
+                continue
+            if line.startswith("key "):
+                key_us = int(line.split()[2])
+            elif line.startswith("change "):
+                head, _, quoted = line.rstrip("\n").partition(' "')
+                out.append((key_us, int(head.split()[2]), json.loads('"' + quoted)))
+                key_us = None
+    return out
+
+
 def latency_of(sent_log, target_out, span, text):
-    """Latencies (ms, from the write) of each character that arrived, and how many were lost."""
+    """Latencies (ms, from the write) of each character that arrived, to its EN_CHANGE and to the window's
+    thread taking its key press (None where the target did not stamp it), and how many were lost."""
     makes = []
     with open(sent_log) as f:
         for line in f:
@@ -67,27 +88,22 @@ def latency_of(sent_log, target_out, span, text):
         sys.exit(f"latency: {len(makes)} make bytes for {len(text)} characters: the text must need no modifier")
     first, last = (int(n) for n in span.split("-"))
     # Each change adds one character at the end; a key the chain lost is skipped in the text.
-    got = [(us, t[-1]) for length, us, t in changes(target_out, first, last) if t]
-    lat, lost, j = [], 0, 0
-    for us, char in got:
+    got = [(key_us, us, t[-1]) for key_us, us, t in arrivals(target_out, first, last) if t]
+    lat, lat_key, lost, j = [], [], 0, 0
+    for key_us, us, char in got:
         while j < len(text) and text[j] != char:
             j += 1
             lost += 1
         if j == len(text):
             break
         lat.append((us - makes[j]) / 1000)
+        lat_key.append(None if key_us is None else (key_us - makes[j]) / 1000)
         j += 1
-    return lat, lost + len(text) - j
+    return lat, lat_key, lost + len(text) - j
 
 
-def latency(target_out, text, chains):
-    """One row per chain name; a name given more than once (the chains' turns) pools its turns."""
-    pooled = {}
-    for name, sent_log, span in chains:
-        v, lost = latency_of(sent_log, target_out, span, text)
-        values, lost_before, turns = pooled.get(name, ([], 0, []))
-        turns.append(statistics.median(v) if v else float("nan"))
-        pooled[name] = (values + v, lost_before + lost, turns)
+def latency_table(pooled):
+    """The rows of each chain, then each later chain against each earlier one, pooled and turn by turn."""
     figures = []
     print("| chain | arrived | lost | median | p90 | p99 | min | max | median from the last bit | median per turn |")
     print("|---|---|---|---|---|---|---|---|---|---|")
@@ -109,6 +125,24 @@ def latency(target_out, text, chains):
         if len(pairs) > 1:
             print(f"{name} minus {base}, turn by turn: " + " / ".join(f"{d:+.2f}" for d in pairs) +
                   f" ms; their median {statistics.median(pairs):+.2f} ms")
+
+
+def latency(target_out, text, chains):
+    """One row per chain name; a name given more than once (the chains' turns) pools its turns. Then, when
+    the target stamped the key presses, the same to the window's thread taking the key from its queue."""
+    to_change, to_key = {}, {}
+    for name, sent_log, span in chains:
+        v, v_key, lost = latency_of(sent_log, target_out, span, text)
+        v_key = [k for k in v_key if k is not None]
+        for pooled, values in ((to_change, v), (to_key, v_key)):
+            before, lost_before, turns = pooled.get(name, ([], 0, []))
+            turns.append(statistics.median(values) if values else float("nan"))
+            pooled[name] = (before + values, lost_before + lost, turns)
+    latency_table(to_change)
+    if any(values for values, _, _ in to_key.values()):
+        print()
+        print("To the window's thread taking the key press from its queue (before the edit control handles it):")
+        latency_table(to_key)
 
 
 def repeat(target_out, ranges):

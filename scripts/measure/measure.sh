@@ -30,7 +30,10 @@
 # keyboard side of the pty pair (CLOCK_REALTIME); the target window (nimbra_text_target --echo) stamps each
 # EN_CHANGE of its edit control, in its own window procedure, with GetSystemTimePreciseAsFileTime, which
 # Wine reads from the same CLOCK_REALTIME. The window's thread blocks in GetMessage, so it handles the
-# character as soon as it is queued. On a real line the byte's last (stop) bit ends 10 bits at 4800 baud,
+# character as soon as it is queued. With --stamp-keys it also stamps each key press as its thread takes it
+# from the queue, before the edit control handles it: the second latency table ends there, without the
+# edit control's own work (about 10 ms a character under Wine, and its spread of several ms, the same for
+# every chain). On a real line the byte's last (stop) bit ends 10 bits at 4800 baud,
 # 2.083 ms, after its first bit; the pty delivers it at once, so the figure "from the last bit" is the
 # write time plus 2.083 ms.
 set -euo pipefail
@@ -113,7 +116,7 @@ e2e_wait_for ask '^ready' 40 || e2e_die "the window probe did not start"
 # The handover key exists, so that the driver's watcher runs as it does after the settings program's first
 # start (without it the watcher creates the key and ends): its cost is part of the idle figure.
 [[ "$(e2e_ask ask set HKCU 'Software\ZelqAppFlag' ZelqAppInited 00)" == "set ok" ]] || e2e_die "registry set-up"
-e2e_wine_bg target 3000 "$probes/nimbra_text_target.exe" --echo --title "Nimbra measurements"
+e2e_wine_bg target 3000 "$probes/nimbra_text_target.exe" --echo --stamp-keys --title "Nimbra measurements"
 e2e_wait_for target '^ready' 40 || e2e_die "the target window did not start"
 
 # --- latency: lower-case letters and spaces only, one make byte per character ------------------------------

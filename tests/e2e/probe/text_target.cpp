@@ -2,11 +2,14 @@
 // (Enter makes a new line, as in a notes program) into which another program, the driver, types.
 //
 //   nimbra_text_target.exe [--title TEXT] [--font POINTS] [--size W H] [--at X Y] [--seconds S] [--echo]
+//                          [--stamp-keys]
 //
 // Output, one line each:
 //   ready                          the window is shown, in the foreground, its edit control focused
 //   change <length> <unix-us>      the edit control's text changed (EN_CHANGE) to that many code units;
 //                                  with --echo the text follows, quoted as below
+//   key <vk-hex> <unix-us>         with --stamp-keys: the window's thread took a key press (WM_KEYDOWN)
+//                                  from its queue, before the edit control has handled it
 //   activate <0|1|2>               WM_ACTIVATE of the window (diagnostics: another program took it)
 //   text "<text>"                  answer to "text": the whole text, UTF-8, \r \n \t \\ \" escaped
 //   foreground <yes|no> focus <yes|no>   answer to "state"
@@ -34,6 +37,7 @@ constexpr UINT kAskFront = WM_APP + 5;
 HWND g_frame;
 HWND g_edit;
 bool g_echo;
+bool g_stampKeys;
 bool g_clearing;
 
 // One write per line, however long the text (the measurements type hundreds of characters).
@@ -156,6 +160,8 @@ int main(int argc, char** argv) {
       seconds = strtoul(argv[++i], nullptr, 10);
     } else if (strcmp(argv[i], "--echo") == 0) {
       g_echo = true;
+    } else if (strcmp(argv[i], "--stamp-keys") == 0) {
+      g_stampKeys = true;
     } else {
       probe::Say("error usage\n");
       return 2;
@@ -205,6 +211,9 @@ int main(int argc, char** argv) {
 
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (g_stampKeys && msg.message == WM_KEYDOWN) {
+      probe::Say("key %02x %llu\n", static_cast<unsigned>(msg.wParam), probe::UnixMicros());
+    }
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
