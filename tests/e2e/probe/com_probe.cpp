@@ -18,7 +18,10 @@
 // window's share of a key's latency; the driver's own share is what it takes beyond.
 // --overlapped opens the port for overlapped operations, as the driver does (its wait must be one that
 // another thread can end), and waits and reads through OVERLAPPED records with events, as it does: the
-// same chain with Wine's cost of that mode.
+// same chain with Wine's cost of that mode. As the driver does, it asks the port how much it holds before
+// a read and reads only that: Wine keeps an overlapped read that finds nothing pending until the next byte,
+// although the time-outs ask it to return at once, and the chain would then wait in that read instead of
+// in WaitCommEvent.
 #include <windows.h>
 
 #include <cstdarg>
@@ -113,6 +116,11 @@ bool WaitForEvent(DWORD* mask) {
 
 bool ReadByte(unsigned char* byte, DWORD* got) {
   if (!g_overlapped) return ReadFile(g_port, byte, 1, got, nullptr) != FALSE;
+  DWORD errors = 0;
+  COMSTAT status{};
+  if (!ClearCommError(g_port, &errors, &status)) return false;
+  *got = 0;
+  if (status.cbInQue == 0) return true;
   OVERLAPPED read{};
   read.hEvent = g_readDone;
   if (!ReadFile(g_port, byte, 1, nullptr, &read) && GetLastError() != ERROR_IO_PENDING) return false;
