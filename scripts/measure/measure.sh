@@ -9,8 +9,9 @@
 #             character at once (nimbra_com_probe --type), so that Wine's and the window's share is known,
 #             and with the same chain with the port in overlapped mode as the driver has it (--overlapped:
 #             under Wine every overlapped read of a serial port first asks Wine's server for the port's
-#             time-outs, which a read in the synchronous mode does not); the three take turns, ROUNDS
-#             times, so that a drift of the machine weighs on all alike
+#             time-outs, which a read in the synchronous mode does not; it reads only what the port holds,
+#             as the driver does); the three take turns, ROUNDS times, so that a drift of the machine weighs
+#             on all alike; each figure is given to the window's EN_CHANGE and to its thread taking the key
 #   repeat    delay and intervals of held keys, from the times at which the window got each character
 #   idle      CPU and wake-ups of the idle driver over IDLE seconds, per thread, with Wine's server; then
 #             the same for a program that does nothing but wait on COM1, to tell the driver's own cost
