@@ -44,6 +44,13 @@ def percentile(values, p):
     return ordered[lo] + (ordered[hi] - ordered[lo]) * (k - lo)
 
 
+def parse_change(line):
+    """(length, unix-us, text) of one change line."""
+    head, _, quoted = line.rstrip("\n").partition(' "')
+    _, length, us = head.split()
+    return int(length), int(us), json.loads('"' + quoted)
+
+
 def changes(path, first_line=1, last_line=None):
     """(length, unix-us, text) of each change line between first_line and last_line (1-based)."""
     out = []
@@ -51,9 +58,7 @@ def changes(path, first_line=1, last_line=None):
         for number, line in enumerate(f, 1):
             if number < first_line or (last_line and number > last_line) or not line.startswith("change "):
                 continue
-            head, _, quoted = line.rstrip("\n").partition(' "')
-            _, length, us = head.split()
-            out.append((int(length), int(us), json.loads('"' + quoted)))
+            out.append(parse_change(line))
     return out
 
 
@@ -69,8 +74,8 @@ def arrivals(path, first_line, last_line):
             if line.startswith("key "):
                 key_us = int(line.split()[2])
             elif line.startswith("change "):
-                head, _, quoted = line.rstrip("\n").partition(' "')
-                out.append((key_us, int(head.split()[2]), json.loads('"' + quoted)))
+                _, us, text = parse_change(line)
+                out.append((key_us, us, text))
                 key_us = None
     return out
 

@@ -3,6 +3,7 @@
 // when the port is closed although it sleeps without a time-out.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -220,10 +221,10 @@ TEST_F(LosslessTyping, AKeyIsTypedWhileTheRestOfItsBurstIsStillRead) {
     Feed(101, {0x1E, 0x55, 0x55, 0x55, 0x55});
     sim::RunUntil(200);
     EXPECT_EQ(TypedCharacters().chars, "a") << "seed " << seed;
-    std::size_t typedAt = 0, lastSoundAt = 0;
+    std::size_t typedAt = SIZE_MAX, lastSoundAt = 0;
     for (std::size_t i = 0; i < sim::Trace().size(); ++i) {
       const sim::Effect& e = sim::Trace()[i];
-      if (e.kind == sim::EffectKind::Post && typedAt == 0) typedAt = i;
+      if (e.kind == sim::EffectKind::Post && typedAt == SIZE_MAX) typedAt = i;
       if (e.kind == sim::EffectKind::Sound) lastSoundAt = i;
     }
     typedBeforeTheBurstsEnd += typedAt < lastSoundAt ? 1 : 0;
