@@ -44,28 +44,10 @@ def percentile(values, p):
     return ordered[lo] + (ordered[hi] - ordered[lo]) * (k - lo)
 
 
-def parse_change(line):
-    """(length, unix-us, text) of one change line."""
-    head, _, quoted = line.rstrip("\n").partition(' "')
-    _, length, us = head.split()
-    return int(length), int(us), json.loads('"' + quoted)
-
-
-def changes(path, first_line=1, last_line=None):
-    """(length, unix-us, text) of each change line between first_line and last_line (1-based)."""
-    out = []
-    with open(path, encoding="utf-8") as f:
-        for number, line in enumerate(f, 1):
-            if number < first_line or (last_line and number > last_line) or not line.startswith("change "):
-                continue
-            out.append(parse_change(line))
-    return out
-
-
-def arrivals(path, first_line, last_line):
-    """(key-us, change-us, text) of each change line between first_line and last_line (1-based). key-us is
-    the last "key" line since the change before (the window's thread took the key press from its queue;
-    the target writes those with --stamp-keys), or None."""
+def arrivals(path, first_line=1, last_line=None):
+    """(key-us, length, change-us, text) of each change line between first_line and last_line (1-based).
+    key-us is the last "key" line since the change before (the window's thread took the key press from its
+    queue; the target writes those with --stamp-keys), or None."""
     out, key_us = [], None
     with open(path, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
@@ -74,10 +56,16 @@ def arrivals(path, first_line, last_line):
             if line.startswith("key "):
                 key_us = int(line.split()[2])
             elif line.startswith("change "):
-                _, us, text = parse_change(line)
-                out.append((key_us, us, text))
+                head, _, quoted = line.rstrip("\n").partition(' "')
+                _, length, us = head.split()
+                out.append((key_us, int(length), int(us), json.loads('"' + quoted)))
                 key_us = None
     return out
+
+
+def changes(path, first_line=1, last_line=None):
+    """(length, unix-us, text) of each change line between first_line and last_line (1-based)."""
+    return [change[1:] for change in arrivals(path, first_line, last_line)]
 
 
 def latency_of(sent_log, target_out, span, text):
@@ -93,7 +81,7 @@ def latency_of(sent_log, target_out, span, text):
         sys.exit(f"latency: {len(makes)} make bytes for {len(text)} characters: the text must need no modifier")
     first, last = (int(n) for n in span.split("-"))
     # Each change adds one character at the end; a key the chain lost is skipped in the text.
-    got = [(key_us, us, t[-1]) for key_us, us, t in arrivals(target_out, first, last) if t]
+    got = [(key_us, us, t[-1]) for key_us, _, us, t in arrivals(target_out, first, last) if t]
     lat, lat_key, lost, j = [], [], 0, 0
     for key_us, us, char in got:
         while j < len(text) and text[j] != char:
