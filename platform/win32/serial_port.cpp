@@ -7,6 +7,16 @@
 //
 // Each open port has a record that counts the operations in progress on it; a close cancels what is
 // pending and the handle is closed only after the last of them has returned (serial_port_close.h).
+//
+// A wait for received characters alone is a pending one-byte read, not a comm-event wait, whenever the
+// caller's read time-outs ask reads to return at once (the only ones the programs set). The system's read
+// time-outs are then "none" (a read waits for the bytes asked for), which the record hides: the caller
+// reads back what it set, and ReadPort asks only for what the port already holds, so it still returns at
+// once. The byte that ends such a wait is kept in the record and is the first that ReadPort returns. Why:
+// Wine serves a comm-event wait with a helper thread, started per wait, that samples the line every
+// millisecond; a pending read is completed by the server as soon as the byte arrives, and the process
+// sleeps in between. On Windows both are served by the port driver when the byte comes in. Every other
+// wait (the first one, with the line-state changes) stays a comm-event wait.
 #include "platform/win32/win32_system.h"
 
 #include "platform/platform.h"
@@ -92,12 +102,42 @@ struct PortRecord {
   HANDLE readDone;  // the reads' OVERLAPPED event, manual reset (one reader at a time)
   OVERLAPPED wait;
   DWORD waitEvents;
-  int inUse;         // operations in progress, and the close while it runs
-  bool closed;       // no new operation; those in progress report failure
-  bool fileClosed;   // the system handle is closed: nobody touches `file` again
-  bool waitPending;  // the system still owns `wait` and `waitEvents`
-  bool waiting;      // a thread waits for `wait` right now
+  int inUse;           // operations in progress, and the close while it runs
+  bool closed;         // no new operation; those in progress report failure
+  bool fileClosed;     // the system handle is closed: nobody touches `file` again
+  bool waitPending;    // the system still owns `wait` and `waitEvents` (or `lookahead`)
+  bool waiting;        // a thread waits for `wait` right now
+  bool waitIsRead;     // the last wait started is a read of one byte into `lookahead`
+  bool readWaits;      // the system's read time-outs let a read wait for a byte (see the top of this file)
+  bool haveLookahead;  // `lookahead` holds a received byte that no ReadPort has returned yet
+  unsigned char lookahead;  // the byte that ended a read wait
+  DWORD mask;               // the event mask last set
+  bool askedSet;            // `asked` holds the time-outs the caller set
+  COMMTIMEOUTS asked;
 };
+
+// STATUS_CANCELLED: the read wait was cancelled (a change of the event mask, an ended waiter, a close).
+constexpr ULONG_PTR kStatusCancelled = 0xC0000120;
+
+// The caller's read time-outs ask a read to return at once with what has arrived.
+bool ReadsReturnAtOnce(const COMMTIMEOUTS& timeouts) {
+  return timeouts.ReadIntervalTimeout == MAXDWORD && timeouts.ReadTotalTimeoutMultiplier == 0 &&
+         timeouts.ReadTotalTimeoutConstant == 0;
+}
+
+// Takes the result of a wait that the system has completed. A read wait's byte is kept for ReadPort; a
+// read wait that failed for another reason than a cancel makes the port's later waits comm-event waits,
+// which report what is wrong with the port themselves. Caller holds g_portsLock.
+void TakeWaitResultLocked(PortRecord* record) {
+  if (!record->waitPending) return;
+  record->waitPending = false;
+  if (!record->waitIsRead) return;
+  if (record->wait.Internal == 0 && record->wait.InternalHigh == 1) {
+    record->haveLookahead = true;
+  } else if (record->wait.Internal != kStatusCancelled) {
+    record->readWaits = false;  // also a read that came back empty: the next one would too
+  }
+}
 
 SRWLOCK g_portsLock = SRWLOCK_INIT;
 PortRecord* g_ports = nullptr;
@@ -150,7 +190,7 @@ bool AwaitWait(PortRecord* record, DWORD ms) {
   const bool done = WaitForSingleObject(record->waitDone, ms) == WAIT_OBJECT_0;
   if (done) {
     AcquireSRWLockExclusive(&g_portsLock);
-    record->waitPending = false;
+    TakeWaitResultLocked(record);
     ReleaseSRWLockExclusive(&g_portsLock);
   }
   return done;
@@ -213,7 +253,10 @@ bool GetCommTimeouts(Handle port, CommTimeouts* timeouts) {
   PortRecord* record = UsePort(port);
   if (record == nullptr) return false;
   COMMTIMEOUTS system{};
-  const bool ok = ::GetCommTimeouts(record->file, &system) != FALSE;
+  bool ok = ::GetCommTimeouts(record->file, &system) != FALSE;
+  AcquireSRWLockExclusive(&g_portsLock);
+  if (ok && record->askedSet) system = record->asked;
+  ReleaseSRWLockExclusive(&g_portsLock);
   if (!DoneWithPort(record) || !ok) return false;
   timeouts->readIntervalTimeout = system.ReadIntervalTimeout;
   timeouts->readTotalTimeoutMultiplier = system.ReadTotalTimeoutMultiplier;
@@ -233,14 +276,31 @@ bool SetCommTimeouts(Handle port, const CommTimeouts* timeouts) {
   system.ReadTotalTimeoutConstant = timeouts->readTotalTimeoutConstant;
   system.WriteTotalTimeoutMultiplier = timeouts->writeTotalTimeoutMultiplier;
   system.WriteTotalTimeoutConstant = timeouts->writeTotalTimeoutConstant;
-  const bool ok = ::SetCommTimeouts(record->file, &system) != FALSE;
+  const bool readWaits = ReadsReturnAtOnce(system);
+  COMMTIMEOUTS applied = system;
+  if (readWaits) applied.ReadIntervalTimeout = 0;  // no read time-outs: a read waits for its bytes
+  const bool ok = ::SetCommTimeouts(record->file, &applied) != FALSE;
+  if (ok) {
+    AcquireSRWLockExclusive(&g_portsLock);
+    record->asked = system;
+    record->askedSet = true;
+    record->readWaits = readWaits;
+    ReleaseSRWLockExclusive(&g_portsLock);
+  }
   return DoneWithPort(record) && ok;
 }
 
+// A new mask ends a pending wait, as it ends a comm-event wait: a read wait is cancelled (its byte, should
+// one have come in meanwhile, is kept).
 bool SetCommEventMask(Handle port, std::uint32_t mask) {
   PortRecord* record = UsePort(port);
   if (record == nullptr) return false;
   const bool ok = SetCommMask(record->file, mask) != FALSE;
+  AcquireSRWLockExclusive(&g_portsLock);
+  if (ok) record->mask = mask;
+  if (record->waitPending && record->waitIsRead && !record->fileClosed)
+    CancelIoEx(record->file, &record->wait);
+  ReleaseSRWLockExclusive(&g_portsLock);
   return DoneWithPort(record) && ok;
 }
 
@@ -270,14 +330,24 @@ bool WaitCommEvent(Handle port, std::uint32_t* events) {
   if (!adopt) {
     AcquireSRWLockExclusive(&g_portsLock);
     ok = !record->closed;
-    if (ok) {
+    const bool readWait = record->readWaits && record->mask == COMM_EV_RXCHAR;
+    if (ok && record->haveLookahead && (record->mask & COMM_EV_RXCHAR) != 0) {
+      happened = COMM_EV_RXCHAR;  // a byte that an earlier read wait took is still to be read
+    } else if (ok) {
       std::memset(&record->wait, 0, sizeof record->wait);
       record->wait.hEvent = record->waitDone;
       record->waitEvents = 0;
-      if (::WaitCommEvent(record->file, &record->waitEvents, &record->wait)) {
-        happened = record->waitEvents;
+      record->waitIsRead = readWait;
+      const BOOL done = readWait ? ReadFile(record->file, &record->lookahead, 1, nullptr, &record->wait)
+                                 : ::WaitCommEvent(record->file, &record->waitEvents, &record->wait);
+      if (done) {
+        record->waitPending = true;
+        TakeWaitResultLocked(record);
+        happened = readWait ? (record->haveLookahead ? COMM_EV_RXCHAR : 0) : record->waitEvents;
       } else if (GetLastError() == ERROR_IO_PENDING) {
         record->waitPending = pending = true;
+      } else if (readWait) {
+        record->readWaits = false;  // a wake-up without an event; the caller's next wait is a comm-event wait
       } else {
         ok = false;
       }
@@ -304,10 +374,14 @@ bool WaitCommEvent(Handle port, std::uint32_t* events) {
     ok = woken == WAIT_OBJECT_0;
     if (ok) {
       AcquireSRWLockExclusive(&g_portsLock);
-      record->waitPending = false;
+      TakeWaitResultLocked(record);
+      if (record->waitIsRead) {
+        happened = record->haveLookahead ? COMM_EV_RXCHAR : 0;  // a cancel or a failed read: no event
+      } else {
+        ok = record->wait.Internal == 0;  // STATUS_SUCCESS
+        happened = record->waitEvents;
+      }
       ReleaseSRWLockExclusive(&g_portsLock);
-      ok = record->wait.Internal == 0;  // STATUS_SUCCESS
-      happened = record->waitEvents;
     }
   }
   AcquireSRWLockExclusive(&g_portsLock);
@@ -318,33 +392,49 @@ bool WaitCommEvent(Handle port, std::uint32_t* events) {
   return ok;
 }
 
-// Reads only what the port has already received, as the time-outs that the system sets (read interval
-// MAXDWORD, both totals 0) ask the read to do. Wine keeps an overlapped read with those time-outs pending
-// until a byte arrives, against the documented contract; asking for no more than the queue holds makes the
-// read complete at once on both.
+// Returns the byte that a read wait took first, then reads only what the port has already received, so
+// that the read returns at once whatever the system's read time-outs are. (Wine also keeps an overlapped
+// read with the read-at-once time-outs pending until a byte arrives, against the documented contract.)
 bool ReadPort(Handle port, void* buffer, std::uint32_t size, std::uint32_t* bytesRead) {
   if (bytesRead != nullptr) *bytesRead = 0;
   if (buffer == nullptr && size != 0) return false;
   PortRecord* record = UsePort(port);
   if (record == nullptr) return false;
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  DWORD got = 0;
+  AcquireSRWLockExclusive(&g_portsLock);
+  if (size > 0 && record->haveLookahead && !record->waitPending) {
+    bytes[got++] = record->lookahead;
+    record->haveLookahead = false;
+  }
+  ReleaseSRWLockExclusive(&g_portsLock);
   DWORD errors = 0;
   COMSTAT status{};
   bool ok = ClearCommError(record->file, &errors, &status) != FALSE;
-  const DWORD wanted = status.cbInQue < size ? status.cbInQue : size;
-  DWORD got = 0;
+  const DWORD room = size - got;
+  const DWORD wanted = status.cbInQue < room ? status.cbInQue : room;
   if (ok && wanted > 0) {
     OVERLAPPED overlapped{};
     // The low bit set: the read's completion is never queued to a completion port (the documented way to
     // keep it off one), so its completion costs the system nothing beyond setting the event.
     overlapped.hEvent = reinterpret_cast<HANDLE>(reinterpret_cast<ULONG_PTR>(record->readDone) | 1);
-    if (!ReadFile(record->file, buffer, wanted, nullptr, &overlapped)) {
-      // Not expected: the queue holds what is asked for.
-      ok = GetLastError() == ERROR_IO_PENDING && GetOverlappedResult(record->file, &overlapped, &got, TRUE);
+    DWORD more = 0;
+    if (!ReadFile(record->file, bytes + got, wanted, nullptr, &overlapped)) {
+      // Not expected: the queue holds what is asked for. Should the read still wait for more, it is
+      // cancelled, and what it did read counts.
+      ok = GetLastError() == ERROR_IO_PENDING;
+      if (ok && !GetOverlappedResult(record->file, &overlapped, &more, FALSE)) {
+        CancelIoEx(record->file, &overlapped);
+        GetOverlappedResult(record->file, &overlapped, &more, TRUE);
+        more = static_cast<DWORD>(overlapped.InternalHigh);
+      }
     } else {
-      ok = GetOverlappedResult(record->file, &overlapped, &got, FALSE) != FALSE;
+      ok = GetOverlappedResult(record->file, &overlapped, &more, FALSE) != FALSE;
     }
+    got += more;
   }
-  ok = DoneWithPort(record) && ok;
+  // A byte already taken from the port is returned even when the rest of the read failed.
+  ok = DoneWithPort(record) && (ok || got > 0);
   if (bytesRead != nullptr && ok) *bytesRead = got;
   return ok;
 }

@@ -7,11 +7,12 @@
 #   latency   from a key's make byte on the pseudo-terminal to its character in a window, over KEYS keys,
 #             side by side with the bare chain: a program that waits on COM1 and types each byte's
 #             character at once (nimbra_com_probe --type), so that Wine's and the window's share is known,
-#             and with the same chain with the port in overlapped mode as the driver has it (--overlapped:
-#             under Wine every overlapped read of a serial port first asks Wine's server for the port's
-#             time-outs, which a read in the synchronous mode does not; it reads only what the port holds,
-#             as the driver does); the three take turns, ROUNDS times, so that a drift of the machine weighs
-#             on all alike; each figure is given to the window's EN_CHANGE and to its thread taking the key
+#             and with the same chain waiting as the driver waits between keys (--read-wait: the port in
+#             overlapped mode, a pending read of one byte in place of WaitCommEvent, which under Wine is
+#             a helper thread that samples the line every millisecond; then it reads only what the port
+#             holds, as the driver does); the three take turns, ROUNDS times, so that a drift of the
+#             machine weighs on all alike; each figure is given to the window's EN_CHANGE and to its
+#             thread taking the key
 #   repeat    delay and intervals of held keys, from the times at which the window got each character
 #   idle      CPU and wake-ups of the idle driver over IDLE seconds, per thread, with Wine's server; then
 #             the same for a program that does nothing but wait on COM1, to tell the driver's own cost
@@ -161,7 +162,7 @@ bare_run() {  # bare_run NAME PROGRAM ROUND [OPTION]: one turn of the bare chain
 }
 for ((round = 1; round <= rounds; round++)); do
   bare_run "bare chain" "bare$round" "$round"
-  bare_run "bare chain, overlapped" "overlapped$round" "$round" --overlapped
+  bare_run "bare chain, read wait" "readwait$round" "$round" --read-wait
 
   start_driver "driver$round"
   # Its threads before any byte: its own, and the first of Wine's wait helpers, which ends with the first byte.
@@ -174,7 +175,7 @@ for ((round = 1; round <= rounds; round++)); do
   fi
 done
 out "## Latency: make byte on the pty -> character in the window ($keys keys a chain in $rounds turns, press 80 ms, gap 70 ms)"
-out "The bare chain in the port's synchronous mode, the same in the overlapped mode that the driver uses, the driver:"
+out "The bare chain waiting in WaitCommEvent (synchronous mode), the same waiting in a pending read as the driver does, the driver:"
 out "$(analyse latency "$E2E_DIR/target.out" "$text" "${latency_args[@]}")"
 out ""
 

@@ -21,8 +21,16 @@ exe="$(cd "$build" && pwd)/tests/win32/win32_backend_test.exe"
 e2e_setup
 e2e_wine_bg serial 60 "$exe" --serial-on-mapped-pty
 e2e_wait_for serial '^serial: rts pulsed' 30 || { cat "$E2E_DIR/serial.out"; e2e_die "the test did not get to the RTS pulse"; }
-e2e_wait_for serial '^serial: send' 10 || { cat "$E2E_DIR/serial.out"; e2e_die "the test did not ask for bytes"; }
-printf 'AB' >"$E2E_PTY_KBD"
+# Each line "serial: send TEXT" asks for TEXT on the line, in the order asked.
+sent=0
+while e2e_alive "$E2E_BG_PID"; do
+  mapfile -t asked < <(grep '^serial: send ' "$E2E_DIR/serial.out" 2>/dev/null)
+  for ((; sent < ${#asked[@]}; sent++)); do
+    line=${asked[sent]%$'\r'}  # the program's lines end in CR LF
+    printf '%s' "${line#serial: send }" >"$E2E_PTY_KBD"
+  done
+  sleep 0.02
+done
 status=0
 wait "$E2E_BG_PID" || status=$?
 cat "$E2E_DIR/serial.out"

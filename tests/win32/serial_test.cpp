@@ -1,11 +1,14 @@
 // The serial port on a pseudo-terminal that Wine maps to COM1, run only by run_serial.sh (private mount
 // namespace with every /dev/ttyS* masked, the pty pair, the modem shim). The script plays the keyboard:
-// when this program prints "serial: send", it writes "AB" to the other end of the pair.
+// when this program prints "serial: send TEXT", it writes TEXT to the other end of the pair.
 #include "platform/win32/win32_system.h"
 
 #include "platform/platform.h"
 
+#include <tlhelp32.h>
+
 #include <cstdio>
+#include <cstring>
 
 #include "tests/win32/check.h"
 #include "tests/win32/tests.h"
@@ -83,7 +86,7 @@ void WaitAndRead() {
   CHECK(GetTickCount() - before < 500);
 
   CHECK(plat::SetCommEventMask(g_port, plat::COMM_EV_RXCHAR));
-  Say("send");
+  Say("send AB");
   std::uint32_t events = 0;
   CHECK(plat::WaitCommEvent(g_port, &events));
   CHECK(events & plat::COMM_EV_RXCHAR);
@@ -95,6 +98,32 @@ void WaitAndRead() {
   }
   CHECK_EQ(total, 2u);
   CHECK(buffer[0] == 'A' && buffer[1] == 'B');
+}
+
+// Waits on the port in this thread and reads what has arrived; the text read, up to `size` - 1 bytes.
+void WaitAndReadText(char* text, std::uint32_t size) {
+  std::uint32_t total = 0;
+  for (int wakeUps = 0; wakeUps < 5 && total == 0; ++wakeUps) {
+    std::uint32_t events = 0;
+    CHECK(plat::WaitCommEvent(g_port, &events));
+    std::uint32_t got = 0;
+    while (total + 1 < size && plat::ReadPort(g_port, text + total, 1, &got) && got == 1) ++total;
+  }
+  text[total] = 0;
+}
+
+// The threads of this process, as the system lists them.
+int ThreadsOfThisProcess() {
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return -1;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  int count = 0;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    count += entry.th32OwnerProcessID == GetCurrentProcessId() ? 1 : 0;
+  }
+  CloseHandle(snapshot);
+  return count;
 }
 
 std::uint32_t WaitOnPort() {
@@ -182,6 +211,67 @@ void EndingTheWaiterLeavesThePort() {
   settings.length = sizeof settings;
   CHECK(plat::GetLineSettings(g_port, &settings));
   CHECK(plat::SetLineSettings(g_port, &settings));
+
+  // The next reader gets the next bytes, all of them, in order.
+  Say("send CD");
+  char text[8];
+  WaitAndReadText(text, sizeof text);
+  std::printf("serial: read \"%s\"\n", text);
+  CHECK(std::strcmp(text, "CD") == 0);
+  CHECK(plat::CloseHandle(g_port));
+  g_port = plat::kInvalidHandle;
+}
+
+// The settings program's reader sets the wide mask again at each start, while a wait may still be pending:
+// the new mask ends that wait without an event, and the bytes that come after it are read.
+void ANewMaskEndsAWait() {
+  g_port = plat::OpenSerialPort(u"COM1:");
+  CHECK(g_port != plat::kInvalidHandle);
+  if (g_port == plat::kInvalidHandle) return;
+  plat::CommTimeouts timeouts{0xFFFFFFFFu, 0, 0, 10, 1000};
+  CHECK(plat::SetCommTimeouts(g_port, &timeouts));
+  g_waitEnded = 0;
+  CHECK(plat::SetCommEventMask(g_port, plat::COMM_EV_RXCHAR));
+  const plat::Handle reader = plat::CreateThread(WaitOnPort);
+  plat::Sleep(300);
+  CHECK(g_waitEnded == 0);
+  CHECK(plat::SetCommEventMask(g_port, plat::COMM_EV_RXCHAR | plat::COMM_EV_CTS));
+  const bool ended = WaitForSingleObject(reinterpret_cast<HANDLE>(reader), 3000) == WAIT_OBJECT_0;
+  CHECK(ended);
+  CHECK(g_waitResult == 1);  // a wake-up, not a failure: the port is still open
+  CHECK_EQ(g_waitEvents, 0);
+  if (!ended) plat::TerminateThread(reader, 1);
+  plat::CloseHandle(reader);
+
+  CHECK(plat::SetCommEventMask(g_port, plat::COMM_EV_RXCHAR));
+  Say("send EF");
+  char text[8];
+  WaitAndReadText(text, sizeof text);
+  std::printf("serial: read \"%s\"\n", text);
+  CHECK(std::strcmp(text, "EF") == 0);
+  CHECK(plat::CloseHandle(g_port));
+  g_port = plat::kInvalidHandle;
+}
+
+// Between keys the reader sleeps in its wait, and the process with it: a wait for received characters
+// starts no thread of the system's to watch the line.
+void AWaitForCharactersStartsNoThread() {
+  g_port = plat::OpenSerialPort(u"COM1:");
+  CHECK(g_port != plat::kInvalidHandle);
+  if (g_port == plat::kInvalidHandle) return;
+  plat::CommTimeouts timeouts{0xFFFFFFFFu, 0, 0, 10, 1000};
+  CHECK(plat::SetCommTimeouts(g_port, &timeouts));
+  CHECK(plat::SetCommEventMask(g_port, plat::COMM_EV_RXCHAR));
+  g_waitEnded = 0;
+  const int before = ThreadsOfThisProcess();
+  const plat::Handle reader = plat::CreateThread(WaitOnPort);
+  plat::Sleep(300);
+  const int whileWaiting = ThreadsOfThisProcess();
+  CHECK(g_waitEnded == 0);
+  std::printf("serial: threads before the wait %d, while waiting %d\n", before, whileWaiting);
+  CHECK_EQ(whileWaiting, before + 1);  // the waiter itself, nothing else
+  CHECK(plat::TerminateThread(reader, 2));
+  plat::CloseHandle(reader);
   CHECK(plat::CloseHandle(g_port));
   g_port = plat::kInvalidHandle;
 }
@@ -193,5 +283,10 @@ void RunSerialTests() {
   check::Group("a wait on the port ends when bytes arrive; reads return at once", WaitAndRead);
   check::Group("the line settings and the close go through while a wait is pending; the close ends it",
                OtherCallsWhileAWaitIsPending);
-  check::Group("ending the waiting reader leaves the port open", EndingTheWaiterLeavesThePort);
+  check::Group("ending the waiting reader leaves the port open, and the next reader gets every byte",
+               EndingTheWaiterLeavesThePort);
+  check::Group("a new event mask ends a pending wait without an event; later bytes are read",
+               ANewMaskEndsAWait);
+  check::Group("a wait for received characters starts no thread to watch the line",
+               AWaitForCharactersStartsNoThread);
 }

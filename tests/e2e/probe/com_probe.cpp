@@ -9,7 +9,8 @@
 //   error <what> <GetLastError>         a failed call; set-up failures end the probe with exit code 3
 // Stdin commands, one a line: "rts" (RTS off, then on, as two SetCommState calls), "quit".
 // Options: --port NAME (default COM1:), --count N (exit 0 after N bytes), --seconds S (exit 4 after S
-// seconds), --events, --mask HEX (event mask, default 139: RXCHAR, CTS, DSR, RLSD, RING), --overlapped.
+// seconds), --events, --mask HEX (event mask, default 139: RXCHAR, CTS, DSR, RLSD, RING), --overlapped,
+// --read-wait.
 //
 // --type MAP makes the probe the bare chain of the latency measurement: each received byte that MAP names
 // ("1e:a,39:20,..."; hex byte, then the character or its hex code) is typed at once, before anything is
@@ -22,6 +23,8 @@
 // a read and reads only that: Wine keeps an overlapped read that finds nothing pending until the next byte,
 // although the time-outs ask it to return at once, and the chain would then wait in that read instead of
 // in WaitCommEvent.
+// --read-wait (with --overlapped implied) waits as the driver waits between keys: a pending read of one
+// byte, with no read time-outs, in place of WaitCommEvent; the byte it takes is the first one handled.
 #include <windows.h>
 
 #include <cstdarg>
@@ -40,6 +43,9 @@ HANDLE g_port = INVALID_HANDLE_VALUE;
 DCB g_dcb;
 long g_seconds = 0;
 bool g_overlapped = false;
+bool g_readWait = false;
+unsigned char g_lookahead = 0;  // the byte that ended a read wait
+bool g_haveLookahead = false;
 HANDLE g_waitDone = nullptr;
 HANDLE g_readDone = nullptr;
 wchar_t g_typeMap[256];  // --type: the character each byte types, 0 for none
@@ -109,13 +115,27 @@ bool WaitForEvent(DWORD* mask) {
   if (!g_overlapped) return WaitCommEvent(g_port, mask, nullptr) != FALSE;
   OVERLAPPED wait{};
   wait.hEvent = g_waitDone;
+  DWORD got = 0;
+  if (g_readWait) {
+    *mask = EV_RXCHAR;
+    if (!ReadFile(g_port, &g_lookahead, 1, nullptr, &wait) && GetLastError() != ERROR_IO_PENDING)
+      return false;
+    if (!GetOverlappedResult(g_port, &wait, &got, TRUE)) return false;
+    g_haveLookahead = got == 1;
+    return true;
+  }
   if (WaitCommEvent(g_port, mask, &wait)) return true;
-  DWORD unused = 0;
-  return GetLastError() == ERROR_IO_PENDING && GetOverlappedResult(g_port, &wait, &unused, TRUE);
+  return GetLastError() == ERROR_IO_PENDING && GetOverlappedResult(g_port, &wait, &got, TRUE);
 }
 
 bool ReadByte(unsigned char* byte, DWORD* got) {
   if (!g_overlapped) return ReadFile(g_port, byte, 1, got, nullptr) != FALSE;
+  if (g_haveLookahead) {
+    *byte = g_lookahead;
+    *got = 1;
+    g_haveLookahead = false;
+    return true;
+  }
   DWORD errors = 0;
   COMSTAT status{};
   if (!ClearCommError(g_port, &errors, &status)) return false;
@@ -153,6 +173,8 @@ int main(int argc, char** argv) {
       events = true;
     else if (strcmp(argv[i], "--overlapped") == 0)
       g_overlapped = true;
+    else if (strcmp(argv[i], "--read-wait") == 0)
+      g_overlapped = g_readWait = true;
     else if (strcmp(argv[i], "--type") == 0 && i + 1 < argc && ParseTypeMap(argv[i + 1]))
       ++i;
     else {
@@ -202,7 +224,7 @@ int main(int argc, char** argv) {
 
   COMMTIMEOUTS timeouts;
   GetCommTimeouts(g_port, &timeouts);
-  timeouts.ReadIntervalTimeout = MAXDWORD;
+  timeouts.ReadIntervalTimeout = g_readWait ? 0 : MAXDWORD;  // no read time-outs: a read waits for its bytes
   timeouts.ReadTotalTimeoutMultiplier = 0;
   timeouts.ReadTotalTimeoutConstant = 0;
   timeouts.WriteTotalTimeoutMultiplier = 10;
