@@ -118,7 +118,11 @@ e2e_wait_for ask '^ready' 40 || e2e_die "the window probe did not start"
 # The handover key exists, so that the driver's watcher runs as it does after the settings program's first
 # start (without it the watcher creates the key and ends): its cost is part of the idle figure.
 [[ "$(e2e_ask ask set HKCU 'Software\ZelqAppFlag' ZelqAppInited 00)" == "set ok" ]] || e2e_die "registry set-up"
-e2e_wine_bg target 3000 "$probes/nimbra_text_target.exe" --echo --stamp-keys --title "Nimbra measurements"
+# Wide enough that a latency turn's text stays on one line: a line that wraps makes the edit control lay
+# out the whole paragraph again for every character after the wrap, several ms each, the same for every
+# chain but only at those positions of the text.
+e2e_wine_bg target 3000 "$probes/nimbra_text_target.exe" --echo --stamp-keys --title "Nimbra measurements" \
+  --size 960 200
 e2e_wait_for target '^ready' 40 || e2e_die "the target window did not start"
 
 # --- latency: lower-case letters and spaces only, one make byte per character ------------------------------
