@@ -408,10 +408,11 @@ bool ReadPort(Handle port, void* buffer, std::uint32_t size, std::uint32_t* byte
     record->haveLookahead = false;
   }
   ReleaseSRWLockExclusive(&g_portsLock);
+  // The port is asked only when there is room left: a byte is typically returned from `lookahead` alone.
+  const DWORD room = size - got;
   DWORD errors = 0;
   COMSTAT status{};
-  bool ok = ClearCommError(record->file, &errors, &status) != FALSE;
-  const DWORD room = size - got;
+  bool ok = room == 0 || ClearCommError(record->file, &errors, &status) != FALSE;
   const DWORD wanted = status.cbInQue < room ? status.cbInQue : room;
   if (ok && wanted > 0) {
     OVERLAPPED overlapped{};
