@@ -112,6 +112,33 @@ void WaitAndReadText(char* text, std::uint32_t size) {
   text[total] = 0;
 }
 
+// Asks the script for `text` on the line and checks that a wait and reads in this thread get exactly it.
+void ExpectToRead(const char* text) {
+  char line[64];
+  std::printf("serial: send %s\n", text);
+  std::fflush(stdout);
+  WaitAndReadText(line, sizeof line);
+  std::printf("serial: read \"%s\"\n", line);
+  CHECK(std::strcmp(line, text) == 0);
+}
+
+// Opens COM1 as the reader finds it between keys: read time-outs that return at once, received characters
+// alone in the mask.
+bool OpenAsBetweenKeys() {
+  g_port = plat::OpenSerialPort(u"COM1:");
+  CHECK(g_port != plat::kInvalidHandle);
+  if (g_port == plat::kInvalidHandle) return false;
+  plat::CommTimeouts timeouts{0xFFFFFFFFu, 0, 0, 10, 1000};
+  CHECK(plat::SetCommTimeouts(g_port, &timeouts));
+  CHECK(plat::SetCommEventMask(g_port, plat::COMM_EV_RXCHAR));
+  return true;
+}
+
+void ClosePort() {
+  CHECK(plat::CloseHandle(g_port));
+  g_port = plat::kInvalidHandle;
+}
+
 // The threads of this process, as the system lists them.
 int ThreadsOfThisProcess() {
   const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
@@ -212,26 +239,15 @@ void EndingTheWaiterLeavesThePort() {
   CHECK(plat::GetLineSettings(g_port, &settings));
   CHECK(plat::SetLineSettings(g_port, &settings));
 
-  // The next reader gets the next bytes, all of them, in order.
-  Say("send CD");
-  char text[8];
-  WaitAndReadText(text, sizeof text);
-  std::printf("serial: read \"%s\"\n", text);
-  CHECK(std::strcmp(text, "CD") == 0);
-  CHECK(plat::CloseHandle(g_port));
-  g_port = plat::kInvalidHandle;
+  ExpectToRead("CD");  // the next reader gets the next bytes, all of them, in order
+  ClosePort();
 }
 
 // The settings program's reader sets the wide mask again at each start, while a wait may still be pending:
 // the new mask ends that wait without an event, and the bytes that come after it are read.
 void ANewMaskEndsAWait() {
-  g_port = plat::OpenSerialPort(u"COM1:");
-  CHECK(g_port != plat::kInvalidHandle);
-  if (g_port == plat::kInvalidHandle) return;
-  plat::CommTimeouts timeouts{0xFFFFFFFFu, 0, 0, 10, 1000};
-  CHECK(plat::SetCommTimeouts(g_port, &timeouts));
+  if (!OpenAsBetweenKeys()) return;
   g_waitEnded = 0;
-  CHECK(plat::SetCommEventMask(g_port, plat::COMM_EV_RXCHAR));
   const plat::Handle reader = plat::CreateThread(WaitOnPort);
   plat::Sleep(300);
   CHECK(g_waitEnded == 0);
@@ -244,24 +260,14 @@ void ANewMaskEndsAWait() {
   plat::CloseHandle(reader);
 
   CHECK(plat::SetCommEventMask(g_port, plat::COMM_EV_RXCHAR));
-  Say("send EF");
-  char text[8];
-  WaitAndReadText(text, sizeof text);
-  std::printf("serial: read \"%s\"\n", text);
-  CHECK(std::strcmp(text, "EF") == 0);
-  CHECK(plat::CloseHandle(g_port));
-  g_port = plat::kInvalidHandle;
+  ExpectToRead("EF");
+  ClosePort();
 }
 
 // Between keys the reader sleeps in its wait, and the process with it: a wait for received characters
 // starts no thread of the system's to watch the line.
 void AWaitForCharactersStartsNoThread() {
-  g_port = plat::OpenSerialPort(u"COM1:");
-  CHECK(g_port != plat::kInvalidHandle);
-  if (g_port == plat::kInvalidHandle) return;
-  plat::CommTimeouts timeouts{0xFFFFFFFFu, 0, 0, 10, 1000};
-  CHECK(plat::SetCommTimeouts(g_port, &timeouts));
-  CHECK(plat::SetCommEventMask(g_port, plat::COMM_EV_RXCHAR));
+  if (!OpenAsBetweenKeys()) return;
   g_waitEnded = 0;
   const int before = ThreadsOfThisProcess();
   const plat::Handle reader = plat::CreateThread(WaitOnPort);
@@ -272,8 +278,7 @@ void AWaitForCharactersStartsNoThread() {
   CHECK_EQ(whileWaiting, before + 1);  // the waiter itself, nothing else
   CHECK(plat::TerminateThread(reader, 2));
   plat::CloseHandle(reader);
-  CHECK(plat::CloseHandle(g_port));
-  g_port = plat::kInvalidHandle;
+  ClosePort();
 }
 
 }  // namespace
