@@ -139,6 +139,19 @@ void TakeWaitResultLocked(PortRecord* record) {
   }
 }
 
+// The result of a wait that the system has completed: false for a comm-event wait that failed; `happened`
+// the events it reported, or for a read wait the received character when it took a byte (none for a
+// cancel). Caller holds g_portsLock.
+bool FinishWaitLocked(PortRecord* record, DWORD* happened) {
+  TakeWaitResultLocked(record);
+  if (record->waitIsRead) {
+    *happened = record->haveLookahead ? COMM_EV_RXCHAR : 0;
+    return true;
+  }
+  *happened = record->waitEvents;
+  return record->wait.Internal == 0;  // STATUS_SUCCESS
+}
+
 SRWLOCK g_portsLock = SRWLOCK_INIT;
 PortRecord* g_ports = nullptr;
 
@@ -342,8 +355,7 @@ bool WaitCommEvent(Handle port, std::uint32_t* events) {
                                  : ::WaitCommEvent(record->file, &record->waitEvents, &record->wait);
       if (done) {
         record->waitPending = true;
-        TakeWaitResultLocked(record);
-        happened = readWait ? (record->haveLookahead ? COMM_EV_RXCHAR : 0) : record->waitEvents;
+        ok = FinishWaitLocked(record, &happened);
       } else if (GetLastError() == ERROR_IO_PENDING) {
         record->waitPending = pending = true;
       } else if (readWait) {
@@ -374,13 +386,7 @@ bool WaitCommEvent(Handle port, std::uint32_t* events) {
     ok = woken == WAIT_OBJECT_0;
     if (ok) {
       AcquireSRWLockExclusive(&g_portsLock);
-      TakeWaitResultLocked(record);
-      if (record->waitIsRead) {
-        happened = record->haveLookahead ? COMM_EV_RXCHAR : 0;  // a cancel or a failed read: no event
-      } else {
-        ok = record->wait.Internal == 0;  // STATUS_SUCCESS
-        happened = record->waitEvents;
-      }
+      ok = FinishWaitLocked(record, &happened);
       ReleaseSRWLockExclusive(&g_portsLock);
     }
   }
