@@ -100,10 +100,11 @@ void WaitAndRead() {
   CHECK(buffer[0] == 'A' && buffer[1] == 'B');
 }
 
-// Waits on the port in this thread and reads what has arrived; the text read, up to `size` - 1 bytes.
-void WaitAndReadText(char* text, std::uint32_t size) {
+// Waits on the port in this thread and reads until `wanted` bytes (less than `size`) have arrived or five
+// wake-ups have passed; the text read.
+void WaitAndReadText(char* text, std::uint32_t size, std::uint32_t wanted) {
   std::uint32_t total = 0;
-  for (int wakeUps = 0; wakeUps < 5 && total == 0; ++wakeUps) {
+  for (int wakeUps = 0; wakeUps < 5 && total < wanted; ++wakeUps) {
     std::uint32_t events = 0;
     CHECK(plat::WaitCommEvent(g_port, &events));
     std::uint32_t got = 0;
@@ -117,7 +118,7 @@ void ExpectToRead(const char* text) {
   char line[64];
   std::printf("serial: send %s\n", text);
   std::fflush(stdout);
-  WaitAndReadText(line, sizeof line);
+  WaitAndReadText(line, sizeof line, static_cast<std::uint32_t>(std::strlen(text)));
   std::printf("serial: read \"%s\"\n", line);
   CHECK(std::strcmp(line, text) == 0);
 }
