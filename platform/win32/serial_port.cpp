@@ -119,6 +119,9 @@ struct PortRecord {
 // STATUS_CANCELLED: the read wait was cancelled (a change of the event mask, an ended waiter, a close).
 constexpr ULONG_PTR kStatusCancelled = 0xC0000120;
 
+// How long ReadPort waits for a read of bytes that the port already holds before it gives up on it.
+constexpr DWORD kReadCompletesMs = 100;
+
 // The caller's read time-outs ask a read to return at once with what has arrived.
 bool ReadsReturnAtOnce(const COMMTIMEOUTS& timeouts) {
   return timeouts.ReadIntervalTimeout == MAXDWORD && timeouts.ReadTotalTimeoutMultiplier == 0 &&
@@ -427,11 +430,15 @@ bool ReadPort(Handle port, void* buffer, std::uint32_t size, std::uint32_t* byte
     overlapped.hEvent = reinterpret_cast<HANDLE>(reinterpret_cast<ULONG_PTR>(record->readDone) | 1);
     DWORD more = 0;
     if (!ReadFile(record->file, bytes + got, wanted, nullptr, &overlapped)) {
-      // Not expected: the queue holds what is asked for. Should the read still wait for more, it is
-      // cancelled, and what it did read counts.
+      // The bytes asked for are in the port's queue, but the system may still complete the read later
+      // (Wine hands every overlapped read on a port to its server, which completes it some tens of
+      // microseconds on). So the read is waited for; only one that has not completed within
+      // kReadCompletesMs is cancelled, and what it did read counts. Cancelling at once would return
+      // nothing while the bytes wait in the queue.
       ok = GetLastError() == ERROR_IO_PENDING;
-      if (ok && !GetOverlappedResult(record->file, &overlapped, &more, FALSE)) {
-        CancelIoEx(record->file, &overlapped);
+      if (ok) {
+        if (WaitForSingleObject(record->readDone, kReadCompletesMs) != WAIT_OBJECT_0)
+          CancelIoEx(record->file, &overlapped);
         GetOverlappedResult(record->file, &overlapped, &more, TRUE);
         more = static_cast<DWORD>(overlapped.InternalHigh);
       }

@@ -265,6 +265,33 @@ void ANewMaskEndsAWait() {
   ClosePort();
 }
 
+// A burst of keys comes in while the reader is busy: the read after its wake-up returns every byte the
+// port holds, not a part of them or none (those would wait for the next wake-up, or be read as nothing).
+// Several rounds, as the system may complete a read of bytes it holds either at once or a moment later.
+void AReadReturnsEveryHeldByte() {
+  if (!OpenAsBetweenKeys()) return;
+  for (int round = 0; round < 20; ++round) {
+    Say("send GHIJKL");
+    std::uint32_t events = 0;
+    for (int wakeUps = 0; wakeUps < 3 && (events & plat::COMM_EV_RXCHAR) == 0; ++wakeUps) {
+      CHECK(plat::WaitCommEvent(g_port, &events));
+    }
+    plat::Sleep(50);  // the rest of the burst is in by now
+    char text[16] = {};
+    std::uint32_t got = 0;
+    CHECK(plat::ReadPort(g_port, text, sizeof text - 1, &got));
+    if (got != 6 || std::strcmp(text, "GHIJKL") != 0) {
+      std::printf("serial: round %d read \"%s\"\n", round, text);
+      CHECK_EQ(got, 6u);
+      plat::Sleep(200);
+      while (plat::ReadPort(g_port, text, sizeof text - 1, &got) && got > 0) {
+      }
+      break;
+    }
+  }
+  ClosePort();
+}
+
 // Between keys the reader sleeps in its wait, and the process with it: a wait for received characters
 // starts no thread of the system's to watch the line.
 void AWaitForCharactersStartsNoThread() {
@@ -293,6 +320,7 @@ void RunSerialTests() {
                EndingTheWaiterLeavesThePort);
   check::Group("a new event mask ends a pending wait without an event; later bytes are read",
                ANewMaskEndsAWait);
+  check::Group("a read after a wake-up returns every byte the port holds", AReadReturnsEveryHeldByte);
   check::Group("a wait for received characters starts no thread to watch the line",
                AWaitForCharactersStartsNoThread);
 }
