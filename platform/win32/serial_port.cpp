@@ -430,11 +430,10 @@ bool ReadPort(Handle port, void* buffer, std::uint32_t size, std::uint32_t* byte
     overlapped.hEvent = reinterpret_cast<HANDLE>(reinterpret_cast<ULONG_PTR>(record->readDone) | 1);
     DWORD more = 0;
     if (!ReadFile(record->file, bytes + got, wanted, nullptr, &overlapped)) {
-      // The bytes asked for are in the port's queue, but the system may still complete the read later
-      // (Wine hands every overlapped read on a port to its server, which completes it some tens of
-      // microseconds on). So the read is waited for; only one that has not completed within
-      // kReadCompletesMs is cancelled, and what it did read counts. Cancelling at once would return
-      // nothing while the bytes wait in the queue.
+      // The bytes asked for are in the port's queue, but the system may still complete the read a
+      // moment later (under Wine now and then 30 to 150 microseconds on, once in a while 2 ms). So the
+      // read is waited for; only one that has not completed within kReadCompletesMs is cancelled, and
+      // what it did read counts. Cancelling at once returned nothing while the bytes stayed queued.
       ok = GetLastError() == ERROR_IO_PENDING;
       if (ok) {
         if (WaitForSingleObject(record->readDone, kReadCompletesMs) != WAIT_OBJECT_0)
