@@ -139,20 +139,32 @@ def latency(target_out, text, chains):
 
 
 def repeat(target_out, ranges):
-    delays, intervals, counts = [], [], []
+    """Delay and intervals of each hold, to the window's EN_CHANGE and, where the target stamped the key
+    presses, to its thread taking each from the queue (without the edit control's own work and its spread)."""
+    timings = {"EN_CHANGE": ([], []), "the queue": ([], [])}
+    counts = []
     for span in ranges:
         first, last = (int(n) for n in span.split("-"))
-        times = [us for _, us, _ in changes(target_out, first, last)]
-        counts.append(len(times))
-        if len(times) >= 2:
-            delays.append((times[1] - times[0]) / 1000)
-        intervals += [(b - a) / 1000 for a, b in zip(times[1:], times[2:])]
+        got = arrivals(target_out, first, last)
+        counts.append(len(got))
+        for name, times in (("EN_CHANGE", [us for _, _, us, _ in got]),
+                            ("the queue", [key for key, _, _, _ in got])):
+            if None in times:
+                continue
+            delays, intervals = timings[name]
+            if len(times) >= 2:
+                delays.append((times[1] - times[0]) / 1000)
+            intervals += [(b - a) / 1000 for a, b in zip(times[1:], times[2:])]
     print(f"holds {len(ranges)}: characters per hold {counts} (design: 31, the first typing and 30 repeats)")
-    print(f"delay (first -> second character): median {statistics.median(delays):.1f} ms, "
-          f"min {min(delays):.1f}, max {max(delays):.1f} (design 250)")
-    print(f"interval (between repeats): median {statistics.median(intervals):.1f} ms, mean "
-          f"{statistics.mean(intervals):.1f}, p1 {percentile(intervals, 1):.1f}, p99 {percentile(intervals, 99):.1f}, "
-          f"min {min(intervals):.1f}, max {max(intervals):.1f} (design 150), over {len(intervals)} intervals")
+    for name, (delays, intervals) in timings.items():
+        if not delays or not intervals:
+            continue
+        print(f"to {name}: delay (first -> second character): median {statistics.median(delays):.1f} ms, "
+              f"min {min(delays):.1f}, max {max(delays):.1f} (design 250)")
+        print(f"to {name}: interval (between repeats): median {statistics.median(intervals):.1f} ms, mean "
+              f"{statistics.mean(intervals):.1f}, p1 {percentile(intervals, 1):.1f}, "
+              f"p99 {percentile(intervals, 99):.1f}, min {min(intervals):.1f}, max {max(intervals):.1f} "
+              f"(design 150), over {len(intervals)} intervals")
 
 
 def held_past_delay(sent_log, delay_ms=250):

@@ -12,8 +12,11 @@
 #             a helper thread that samples the line every millisecond; then it reads only what the port
 #             holds, as the driver does); the three take turns, ROUNDS times, so that a drift of the
 #             machine weighs on all alike; each figure is given to the window's EN_CHANGE and to its
-#             thread taking the key
-#   repeat    delay and intervals of held keys, from the times at which the window got each character
+#             thread taking the key. Each turn starts with one key that is not counted: a chain's first key
+#             after its start is not what a typist meets (the driver's first wait also watches the line
+#             state and is served by Wine's helper thread; it took 2 to 4 ms to the queue against 1 ms)
+#   repeat    delay and intervals of held keys, from the times at which the window got each character and
+#             at which its thread took each key press from its queue
 #   idle      CPU and wake-ups of the idle driver over IDLE seconds, per thread, with Wine's server; then
 #             the same for a program that does nothing but wait on COM1, to tell the driver's own cost
 #             from Wine's
@@ -23,7 +26,7 @@
 #   scripts/measure/measure.sh [--keys N] [--rounds N] [--holds N] [--idle S] [--chars N] [--load N]
 #                              [--sim-seeds N] [--results FILE] [--logs DIR] [--mingw DIR] [--native DIR]
 #
-# Defaults: 600 keys in 6 rounds, 4 holds of 6 s, 60 s idle, 300 characters per fidelity row, 16 busy
+# Defaults: 600 keys in 20 rounds, 8 holds of 6 s, 60 s idle, 300 characters per fidelity row, 16 busy
 # processes, 10 simulator seeds; about 23 minutes. Prints the figures; --results also writes them, with the method and
 # the machine, to FILE (scripts/measure/RESULTS.md keeps such runs); --logs keeps the run's logs (what was
 # sent, what the window got, the snapshots) in DIR. Needs root.
@@ -43,7 +46,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
 source "$repo/tests/e2e/lib.sh"
 
-keys=600 rounds=6 holds=4 idle=60 chars=300 load=16 sim_seeds=10 results="" logs=""
+keys=600 rounds=20 holds=8 idle=60 chars=300 load=16 sim_seeds=10 results="" logs=""
 mingw_build="$repo/build/mingw"
 native_build="$repo/build/native"
 while (($#)); do
@@ -141,6 +144,8 @@ print(",".join(f"{b}:{ord(ch):x}" if ch == " " else f"{b}:{ch}" for b, ch in zip
 latency_args=()
 latency_run() {  # latency_run NAME ROUND: types the latency text; adds "NAME LOG LINES" to latency_args
   e2e_request target clear cleared >/dev/null
+  kbemu --press 80 --text x "$E2E_PTY_KBD"  # the turn's first key, not counted
+  sleep 0.3
   local from=$(( $(lines_of target) + 1 )) log="$E2E_DIR/sent-${1// /-}-$2.log"
   kbemu --log --press 80 --gap 70 --jitter 10 --seed "$((6 + $2))" --text "$text" "$E2E_PTY_KBD" >"$log"
   sleep 1
@@ -153,7 +158,9 @@ start_driver() {  # start_driver NAME: sets driver_pid
   sleep 0.5
 }
 # The chains take turns, a share of the keys each time, so that a drift of the machine between the first
-# and the last key weighs on all alike.
+# and the last key weighs on all alike. Under Wine the window's own work (6 to 14 ms a character) has
+# episodes of 10 to 20 s in which it takes 15 to 40 ms for many keys in a row: turns of a few seconds
+# spread such an episode over the chains instead of leaving it to one chain's turn.
 bare_run() {  # bare_run NAME PROGRAM ROUND [OPTION]: one turn of the bare chain
   e2e_wine_bg "$2" 600 "$probes/nimbra_com_probe.exe" --type "$type_map" --seconds 500 ${4:+"$4"}
   e2e_wait_for "$2" '^ready' 20 || e2e_die "the bare chain did not open COM1"
