@@ -63,11 +63,6 @@ def arrivals(path, first_line=1, last_line=None):
     return out
 
 
-def changes(path, first_line=1, last_line=None):
-    """(length, unix-us, text) of each change line between first_line and last_line (1-based)."""
-    return [change[1:] for change in arrivals(path, first_line, last_line)]
-
-
 def latency_of(sent_log, target_out, span, text):
     """Latencies (ms, from the write) of each character that arrived, to its EN_CHANGE and to the window's
     thread taking its key press (None where the target did not stamp it), and how many were lost."""

@@ -159,8 +159,8 @@ start_driver() {  # start_driver NAME: sets driver_pid
 }
 # The chains take turns, a share of the keys each time, so that a drift of the machine between the first
 # and the last key weighs on all alike. Under Wine the window's own work (6 to 14 ms a character) has
-# episodes of 10 to 20 s in which it takes 15 to 40 ms for many keys in a row: turns of a few seconds
-# spread such an episode over the chains instead of leaving it to one chain's turn.
+# episodes in which it takes 15 to 40 ms for many keys in a row. Turns of a few seconds were meant to
+# spread such an episode over the chains; in the runs so far it still falls into one chain's turn.
 bare_run() {  # bare_run NAME PROGRAM ROUND [OPTION]: one turn of the bare chain
   e2e_wine_bg "$2" 600 "$probes/nimbra_com_probe.exe" --type "$type_map" --seconds 500 ${4:+"$4"}
   e2e_wait_for "$2" '^ready' 20 || e2e_die "the bare chain did not open COM1"
