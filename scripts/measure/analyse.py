@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Figures from the logs of measure.sh.
 
-  analyse.py latency TARGET_OUT TEXT NAME SENT_LOG FROM-TO [NAME SENT_LOG FROM-TO]...
+  analyse.py latency TARGET_OUT NAME TEXT SENT_LOG FROM-TO [NAME TEXT SENT_LOG FROM-TO]...
                                                   key latency: make byte written -> character in the window,
-                                                  per chain (the target's output lines of each; a name given
-                                                  again is the same chain's next turn, pooled), and the
-                                                  difference of each later chain to each earlier one; with
+                                                  per chain (TEXT: what it types for the keys of SENT_LOG, in
+                                                  characters of its own, so that chains that type at once into
+                                                  one window are told apart; FROM-TO: the target's output
+                                                  lines of the round; a name given again is the same chain's
+                                                  next round, pooled), and the difference of each later
+                                                  chain to each earlier one; with
                                                   the target's "key" lines (--stamp-keys), the same again
                                                   to the window's thread taking each key press
   analyse.py repeat TARGET_OUT FROM-TO...         repeat timing of held keys (the output lines of each hold)
@@ -75,8 +78,10 @@ def latency_of(sent_log, target_out, span, text):
     if len(makes) != len(text):
         sys.exit(f"latency: {len(makes)} make bytes for {len(text)} characters: the text must need no modifier")
     first, last = (int(n) for n in span.split("-"))
-    # Each change adds one character at the end; a key the chain lost is skipped in the text.
-    got = [(key_us, us, t[-1]) for key_us, _, us, t in arrivals(target_out, first, last) if t]
+    # Each change adds one character at the end, the chain's own or another chain's; a key the chain lost
+    # is skipped in its text.
+    own = set(text)
+    got = [(key_us, us, t[-1]) for key_us, _, us, t in arrivals(target_out, first, last) if t and t[-1] in own]
     lat, lat_key, lost, j = [], [], 0, 0
     for key_us, us, char in got:
         while j < len(text) and text[j] != char:
@@ -91,41 +96,41 @@ def latency_of(sent_log, target_out, span, text):
 
 
 def latency_table(pooled):
-    """The rows of each chain, then each later chain against each earlier one, pooled and turn by turn."""
+    """The rows of each chain, then each later chain against each earlier one, pooled and round by round."""
     figures = []
-    print("| chain | arrived | lost | median | p90 | p99 | min | max | median from the last bit | median per turn |")
+    print("| chain | arrived | lost | median | p90 | p99 | min | max | median from the last bit | median per round |")
     print("|---|---|---|---|---|---|---|---|---|---|")
-    for name, (v, lost, turns) in pooled.items():
-        per_turn = " / ".join(f"{m:.2f}" for m in turns)
+    for name, (v, lost, rounds) in pooled.items():
+        per_round = " / ".join(f"{m:.2f}" for m in rounds)
         if not v:
             print(f"| {name} | 0 | {lost} | | | | | | | |")
             continue
         med, p99 = statistics.median(v), percentile(v, 99)
         figures.append((name, med, p99))
         print(f"| {name} | {len(v)} | {lost} | {med:.2f} ms | {percentile(v, 90):.2f} ms | {p99:.2f} ms | "
-              f"{min(v):.2f} ms | {max(v):.2f} ms | {med - BYTE_MS:.2f} ms | {per_turn} ms |")
+              f"{min(v):.2f} ms | {max(v):.2f} ms | {med - BYTE_MS:.2f} ms | {per_round} ms |")
     for (name, med, p99), (base, base_med, base_p99) in (
             (later, earlier) for i, later in enumerate(figures) for earlier in figures[:i]):
         print(f"{name} minus {base}: median {med - base_med:+.2f} ms, p99 {p99 - base_p99:+.2f} ms")
-        # Turn by turn, each chain's median against the other's in the same turn: a drift of the machine
-        # between turns cancels out.
+        # Round by round, each chain's median against the other's in the same round: a drift of the machine
+        # between rounds cancels out.
         pairs = [m - b for m, b in zip(pooled[name][2], pooled[base][2])]
         if len(pairs) > 1:
-            print(f"{name} minus {base}, turn by turn: " + " / ".join(f"{d:+.2f}" for d in pairs) +
+            print(f"{name} minus {base}, round by round: " + " / ".join(f"{d:+.2f}" for d in pairs) +
                   f" ms; their median {statistics.median(pairs):+.2f} ms")
 
 
-def latency(target_out, text, chains):
-    """One row per chain name; a name given more than once (the chains' turns) pools its turns. Then, when
-    the target stamped the key presses, the same to the window's thread taking the key from its queue."""
+def latency(target_out, chains):
+    """One row per chain name; a name given more than once (the rounds) pools its rounds. Then, when the
+    target stamped the key presses, the same to the window's thread taking the key from its queue."""
     to_change, to_key = {}, {}
-    for name, sent_log, span in chains:
+    for name, text, sent_log, span in chains:
         v, v_key, lost = latency_of(sent_log, target_out, span, text)
         v_key = [k for k in v_key if k is not None]
         for pooled, values in ((to_change, v), (to_key, v_key)):
-            before, lost_before, turns = pooled.get(name, ([], 0, []))
-            turns.append(statistics.median(values) if values else float("nan"))
-            pooled[name] = (before + values, lost_before + lost, turns)
+            before, lost_before, rounds = pooled.get(name, ([], 0, []))
+            rounds.append(statistics.median(values) if values else float("nan"))
+            pooled[name] = (before + values, lost_before + lost, rounds)
     latency_table(to_change)
     if any(values for values, _, _ in to_key.values()):
         print()
@@ -258,8 +263,8 @@ def sleeps(trace, seconds, own_file):
 if __name__ == "__main__":
     what = sys.argv[1]
     if what == "latency":
-        rest = sys.argv[4:]
-        latency(sys.argv[2], sys.argv[3], [tuple(rest[k:k + 3]) for k in range(0, len(rest), 3)])
+        rest = sys.argv[3:]
+        latency(sys.argv[2], [tuple(rest[k:k + 4]) for k in range(0, len(rest), 4)])
     elif what == "repeat":
         repeat(sys.argv[2], sys.argv[3:])
     elif what == "fidelity":

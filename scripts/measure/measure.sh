@@ -5,16 +5,16 @@
 #             over at speed) at 30, 50, 80 and 120 wpm into a window, and how much of it arrives right:
 #             on the idle machine, then with LOAD busy processes (sha256sum of /dev/zero) running beside it
 #   latency   from a key's make byte on the pseudo-terminal to its character in a window, over KEYS keys,
-#             side by side with the bare chain: a program that waits on COM1 and types each byte's
+#             side by side with the bare chain: a program that waits on its port and types each byte's
 #             character at once (nimbra_com_probe --type), so that Wine's and the window's share is known,
 #             and with the same chain waiting as the driver waits between keys (--read-wait: the port in
 #             overlapped mode, a pending read of one byte in place of WaitCommEvent, which under Wine is
 #             a helper thread that samples the line every millisecond; then it reads only what the port
-#             holds, as the driver does); the three take turns, ROUNDS times, so that a drift of the
-#             machine weighs on all alike; each figure is given to the window's EN_CHANGE and to its
-#             thread taking the key. Each turn starts with one key that is not counted: a chain's first key
-#             after its start is not what a typist meets (the driver's first wait also watches the line
-#             state and is served by Wine's helper thread; it took 2 to 4 ms to the queue against 1 ms)
+#             holds, as the driver does). The three run at once, the driver on COM1, the bare chains on
+#             COM2 and COM3, each on a pty pair of its own, and get the same keys in ROUNDS rounds, a third
+#             of a key's period apart, so that a slow stretch of the machine weighs on all alike; each
+#             figure is given to the window's EN_CHANGE and to its thread taking the key. Each chain's first
+#             key is not counted
 #   repeat    delay and intervals of held keys, from the times at which the window got each character and
 #             at which its thread took each key press from its queue
 #   idle      CPU and wake-ups of the idle driver over IDLE seconds, per thread, with Wine's server; then
@@ -26,8 +26,8 @@
 #   scripts/measure/measure.sh [--keys N] [--rounds N] [--holds N] [--idle S] [--chars N] [--load N]
 #                              [--sim-seeds N] [--results FILE] [--logs DIR] [--mingw DIR] [--native DIR]
 #
-# Defaults: 600 keys in 20 rounds, 8 holds of 6 s, 60 s idle, 300 characters per fidelity row, 16 busy
-# processes, 10 simulator seeds; about 23 minutes. Prints the figures; --results also writes them, with the method and
+# Defaults: 600 keys in 30 rounds, 8 holds of 6 s, 60 s idle, 300 characters per fidelity row, 16 busy
+# processes, 10 simulator seeds; about 19 minutes. Prints the figures; --results also writes them, with the method and
 # the machine, to FILE (scripts/measure/RESULTS.md keeps such runs); --logs keeps the run's logs (what was
 # sent, what the window got, the snapshots) in DIR. Needs root.
 #
@@ -46,7 +46,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
 source "$repo/tests/e2e/lib.sh"
 
-keys=600 rounds=20 holds=8 idle=60 chars=300 load=16 sim_seeds=10 results="" logs=""
+keys=600 rounds=30 holds=8 idle=60 chars=300 load=16 sim_seeds=10 results="" logs=""
 mingw_build="$repo/build/mingw"
 native_build="$repo/build/native"
 while (($#)); do
@@ -116,19 +116,40 @@ fi
 
 e2e_setup
 trap on_exit EXIT
+# The bare chains' ports, COM2 and COM3, each on a pty pair of its own (COM1 is the driver's), mapped before
+# any program of the prefix starts.
+extra_kbd=()
+for n in 2 3; do
+  socat -d -d "pty,raw,echo=0,link=$E2E_DIR/kbd$n" "pty,raw,echo=0,link=$E2E_DIR/com$n" >"$E2E_DIR/socat$n.log" 2>&1 &
+  E2E_PIDS+=($!)
+  for ((i = 0; i < 100; i++)); do
+    [[ -L "$E2E_DIR/kbd$n" && -L "$E2E_DIR/com$n" ]] && break
+    sleep 0.05
+  done
+  [[ -L "$E2E_DIR/kbd$n" && -L "$E2E_DIR/com$n" ]] || e2e_die "socat made no pty pair for COM$n"
+  extra_kbd+=("$(readlink -f "$E2E_DIR/kbd$n")")
+  e2e_map_port "$(readlink -f "$E2E_DIR/com$n")" "COM$n"
+done
 e2e_wine_bg ask 3000 "$probes/nimbra_win_probe.exe"
 e2e_wait_for ask '^ready' 40 || e2e_die "the window probe did not start"
 # The handover key exists, so that the driver's watcher runs as it does after the settings program's first
 # start (without it the watcher creates the key and ends): its cost is part of the idle figure.
 [[ "$(e2e_ask ask set HKCU 'Software\ZelqAppFlag' ZelqAppInited 00)" == "set ok" ]] || e2e_die "registry set-up"
-# Wide enough that a latency turn's text stays on one line: a line that wraps makes the edit control lay
-# out the whole paragraph again for every character after the wrap, several ms each, the same for every
-# chain but only at those positions of the text.
+# Wide enough that a latency round's text (each chain's keys of the round) stays on one line: a line that
+# wraps makes the edit control lay out the whole paragraph again for every character after the wrap,
+# several ms each.
 e2e_wine_bg target 3000 "$probes/nimbra_text_target.exe" --echo --stamp-keys --title "Nimbra measurements" \
   --size 960 200
 e2e_wait_for target '^ready' 40 || e2e_die "the target window did not start"
 
 # --- latency: lower-case letters and spaces only, one make byte per character ------------------------------
+# The three chains run at once, each on its own port and pty pair, and type into the one window; in each
+# round every chain gets the same keys, a third of a key's period after the one before it, the order
+# turning with the round. A slow stretch of the machine or of the window (under Wine the edit control has
+# episodes of seconds in which it takes 15 to 50 ms a character) thus weighs on all chains alike: when
+# the chains took turns, such an episode fell into one chain's turn and decided its p99. Each chain types
+# its own characters, by which the window's changes are told apart.
+period=150 # press 80 + gap 70
 text=$(python3 -c '
 import random, sys
 words = "the quick brown fox jumps over lazy dogs while nimbra keys type each letter in turn".split()
@@ -136,60 +157,68 @@ rng, out = random.Random(7), ""
 while len(out) < int(sys.argv[1]):
     out += rng.choice(words) + " "
 print(out[: int(sys.argv[1])].rstrip().ljust(int(sys.argv[1]), "x"), end="")' "$(( (keys + rounds - 1) / rounds ))")
-# The bare chain types what each make byte stands for: the map comes from the emulator's own layout.
-type_map=$(kbemu --dry-run --press 10 --gap 10 --jitter 0 --text "abcdefghijklmnopqrstuvwxyz " |
-  awk '$2 !~ /^[89a-f]/ { printf "%s%s", sep, $2; sep = " " }' |
-  python3 -c 'import sys; m = sys.stdin.read().split(); c = "abcdefghijklmnopqrstuvwxyz "
-print(",".join(f"{b}:{ord(ch):x}" if ch == " " else f"{b}:{ch}" for b, ch in zip(m, c)), end="")')
-latency_args=()
-latency_run() {  # latency_run NAME ROUND: types the latency text; adds "NAME LOG LINES" to latency_args
-  e2e_request target clear cleared >/dev/null
-  kbemu --press 80 --text x "$E2E_PTY_KBD"  # the turn's first key, not counted
-  sleep 0.3
-  local from=$(( $(lines_of target) + 1 )) log="$E2E_DIR/sent-${1// /-}-$2.log"
-  kbemu --log --press 80 --gap 70 --jitter 10 --seed "$((6 + $2))" --text "$text" "$E2E_PTY_KBD" >"$log"
-  sleep 1
-  latency_args+=("$1" "$log" "$from-$(lines_of target)")
-}
-start_driver() {  # start_driver NAME: sets driver_pid
-  e2e_wine_bg "$1" 3000 "$tolvek"
-  driver_pid=$(e2e_wait_program_pid "$E2E_BG_PID" 20) || e2e_die "Tolvek.exe did not start"
-  e2e_wait_holds "$driver_pid" "$E2E_PTY_COM" yes 20 >/dev/null || e2e_die "Tolvek.exe did not open COM1"
-  sleep 0.5
-}
-# The chains take turns, a share of the keys each time, so that a drift of the machine between the first
-# and the last key weighs on all alike. Under Wine the window's own work (6 to 14 ms a character) has
-# episodes in which it takes 15 to 40 ms for many keys in a row. Turns of a few seconds were meant to
-# spread such an episode over the chains; in the runs so far it still falls into one chain's turn.
-bare_run() {  # bare_run NAME PROGRAM ROUND [OPTION]: one turn of the bare chain
-  e2e_wine_bg "$2" 600 "$probes/nimbra_com_probe.exe" --type "$type_map" --seconds 500 ${4:+"$4"}
-  e2e_wait_for "$2" '^ready' 20 || e2e_die "the bare chain did not open COM1"
-  local pid
-  pid=$(e2e_program_pid "$E2E_BG_PID")
-  e2e_request target front front >/dev/null
-  latency_run "$1" "$3"
-  e2e_send "$2" quit || true
-  e2e_wait_gone "$pid" 10 || e2e_die "the bare chain did not end"
-}
-for ((round = 1; round <= rounds; round++)); do
-  bare_run "bare chain" "bare$round" "$round"
-  bare_run "bare chain, read wait" "readwait$round" "$round" --read-wait
-
-  start_driver "driver$round"
-  # Its threads before any byte: its own, and the first of Wine's wait helpers, which ends with the first byte.
-  ls "/proc/$driver_pid/task" >"$E2E_DIR/driver-threads"
-  e2e_request target front front >/dev/null
-  latency_run driver "$round"
-  if ((round < rounds)); then
-    e2e_ask ask end-driver >/dev/null
-    e2e_wait_gone "$driver_pid" 10 || e2e_die "the driver did not end"
-  fi
+letters="abcdefghijklmnopqrstuvwxyz "
+names=("bare chain" "bare chain, read wait" driver)
+alphabets=("ABCDEFGHIJKLMNOPQRSTUVWXYZ-" '0123456789!#$%&*+=?@^~;<>/.' "$letters")
+texts=()
+for alphabet in "${alphabets[@]}"; do
+  texts+=("$(python3 -c 'import sys; print(sys.argv[1].translate(str.maketrans(sys.argv[2], sys.argv[3])), end="")' \
+    "$text" "$letters" "$alphabet")")
 done
-out "## Latency: make byte on the pty -> character in the window ($keys keys a chain in $rounds turns, press 80 ms, gap 70 ms)"
-out "The bare chain waiting in WaitCommEvent (synchronous mode), the same waiting in a pending read as the driver does, the driver:"
-out "$(analyse latency "$E2E_DIR/target.out" "$text" "${latency_args[@]}")"
+# A bare chain types what each make byte stands for, in its own characters: the bytes come from the
+# emulator's own layout.
+make_bytes=$(kbemu --dry-run --press 10 --gap 10 --jitter 0 --text "$letters" | awk '$2 !~ /^[89a-f]/ { print $2 }')
+type_map() {  # type_map ALPHABET: byte:character pairs for nimbra_com_probe --type
+  python3 -c 'import sys
+print(",".join(f"{b}:{ord(ch):x}" if ch == " " else f"{b}:{ch}" for b, ch in zip(sys.argv[1].split(), sys.argv[2])), end="")' \
+    "$make_bytes" "$1"
+}
+e2e_wine_bg driver 3000 "$tolvek"
+driver_pid=$(e2e_wait_program_pid "$E2E_BG_PID" 20) || e2e_die "Tolvek.exe did not start"
+e2e_wait_holds "$driver_pid" "$E2E_PTY_COM" yes 20 >/dev/null || e2e_die "Tolvek.exe did not open COM1"
+# Its threads before any byte: its own, and the first of Wine's wait helpers, which ends with the first byte.
+ls "/proc/$driver_pid/task" >"$E2E_DIR/driver-threads"
+bare_pids=()
+e2e_wine_bg bare 3000 "$probes/nimbra_com_probe.exe" --port COM2: --type "$(type_map "${alphabets[0]}")" --seconds 2900
+e2e_wait_for bare '^ready' 20 || e2e_die "the bare chain did not open COM2"
+bare_pids+=("$(e2e_program_pid "$E2E_BG_PID")")
+e2e_wine_bg readwait 3000 "$probes/nimbra_com_probe.exe" --port COM3: --type "$(type_map "${alphabets[1]}")" \
+  --seconds 2900 --read-wait
+e2e_wait_for readwait '^ready' 20 || e2e_die "the read-wait chain did not open COM3"
+bare_pids+=("$(e2e_program_pid "$E2E_BG_PID")")
+e2e_request target front front >/dev/null
+ptys=("${extra_kbd[0]}" "${extra_kbd[1]}" "$E2E_PTY_KBD")
+# Each chain's first key is not counted: it is not what a typist meets (the driver's first wait also
+# watches the line state and is served by Wine's helper thread; it took 2 to 4 ms to the queue against 1 ms).
+for pty in "${ptys[@]}"; do
+  kbemu --press 80 --text x "$pty"
+  sleep 0.3
+done
+latency_args=()
+for ((round = 1; round <= rounds; round++)); do
+  e2e_request target clear cleared >/dev/null
+  from=$(( $(lines_of target) + 1 ))
+  typing=()
+  for i in 0 1 2; do
+    kbemu --log --wait $(( (i + round) % 3 * period / 3 )) --press 80 --gap 70 --jitter 10 --seed "$((6 + round))" \
+      --text "$text" "${ptys[i]}" >"$E2E_DIR/sent-$i-$round.log" &
+    typing+=($!)
+  done
+  wait "${typing[@]}"
+  sleep 1
+  for i in 0 1 2; do
+    latency_args+=("${names[i]}" "${texts[i]}" "$E2E_DIR/sent-$i-$round.log" "$from-$(lines_of target)")
+  done
+done
+e2e_send bare quit || true
+e2e_send readwait quit || true
+for pid in "${bare_pids[@]}"; do e2e_wait_gone "$pid" 10 || e2e_die "a bare chain did not end"; done
+out "## Latency: make byte on the pty -> character in the window ($keys keys a chain in $rounds rounds, press 80 ms, gap 70 ms)"
+out "Three chains at once, each on its own port, their keys $((period / 3)) ms apart in turning order: the bare"
+out "chain waiting in WaitCommEvent (synchronous mode), the same waiting in a pending read as the driver does,"
+out "the driver:"
+out "$(analyse latency "$E2E_DIR/target.out" "${latency_args[@]}")"
 out ""
-
 # --- repeat timing --------------------------------------------------------------------------------------
 ranges=()
 ((holds > 0)) || out "(repeat timing skipped: --holds 0)"
@@ -336,7 +365,7 @@ if [[ -n "$logs" ]]; then
   mkdir -p "$logs"
   cp "$E2E_DIR"/*.out "$E2E_DIR"/*.err "$E2E_DIR"/sent-* "$E2E_DIR"/idle-* "$logs"/ 2>/dev/null || true
   printf '%s\n' "$text" >"$logs/latency-text"
-  printf '%s\n' "${latency_args[@]}" >"$logs/latency-args"
+  printf '%s\n' "${latency_args[@]//"$E2E_DIR"/"$logs"}" >"$logs/latency-args"
   printf 'measure: logs kept in %s\n' "$logs"
 fi
 rm -f "$report"
