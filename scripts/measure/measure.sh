@@ -120,13 +120,7 @@ trap on_exit EXIT
 # any program of the prefix starts.
 extra_kbd=()
 for n in 2 3; do
-  socat -d -d "pty,raw,echo=0,link=$E2E_DIR/kbd$n" "pty,raw,echo=0,link=$E2E_DIR/com$n" >"$E2E_DIR/socat$n.log" 2>&1 &
-  E2E_PIDS+=($!)
-  for ((i = 0; i < 100; i++)); do
-    [[ -L "$E2E_DIR/kbd$n" && -L "$E2E_DIR/com$n" ]] && break
-    sleep 0.05
-  done
-  [[ -L "$E2E_DIR/kbd$n" && -L "$E2E_DIR/com$n" ]] || e2e_die "socat made no pty pair for COM$n"
+  e2e_pty_pair "$n"
   extra_kbd+=("$(readlink -f "$E2E_DIR/kbd$n")")
   e2e_map_port "$(readlink -f "$E2E_DIR/com$n")" "COM$n"
 done

@@ -179,17 +179,23 @@ e2e_make_prefix() {
   e2e_say "prefix booted in $(( ($(e2e_now_us) - t0) / 1000 )) ms"
 }
 
-# Creates a connected pair of pseudo-terminals, both raw: bytes written to E2E_PTY_KBD come out of
-# E2E_PTY_COM. Raw on both sides matters: the make codes include ^C, ^Q, ^S, ^\ and friends.
-e2e_make_pty_pair() {
-  socat -d -d "pty,raw,echo=0,link=$E2E_DIR/kbd" "pty,raw,echo=0,link=$E2E_DIR/com" >"$E2E_DIR/socat.log" 2>&1 &
+# Creates a connected pair of pseudo-terminals, both raw, linked as $E2E_DIR/kbdNAME (the keyboard's side)
+# and $E2E_DIR/comNAME (Wine's side). Raw on both sides matters: the make codes include ^C, ^Q, ^S, ^\ and
+# friends.
+e2e_pty_pair() {
+  local kbd="$E2E_DIR/kbd$1" com="$E2E_DIR/com$1" i
+  socat -d -d "pty,raw,echo=0,link=$kbd" "pty,raw,echo=0,link=$com" >"$E2E_DIR/socat$1.log" 2>&1 &
   E2E_PIDS+=($!)
-  local i
   for ((i = 0; i < 100; i++)); do
-    [[ -L "$E2E_DIR/kbd" && -L "$E2E_DIR/com" ]] && break
+    [[ -L "$kbd" && -L "$com" ]] && break
     sleep 0.05
   done
-  [[ -L "$E2E_DIR/kbd" && -L "$E2E_DIR/com" ]] || e2e_die "socat made no pty pair (see $E2E_DIR/socat.log)"
+  [[ -L "$kbd" && -L "$com" ]] || e2e_die "socat made no pty pair (see $E2E_DIR/socat$1.log)"
+}
+
+# The pair for COM1: bytes written to E2E_PTY_KBD come out of E2E_PTY_COM.
+e2e_make_pty_pair() {
+  e2e_pty_pair ""
   E2E_PTY_KBD="$(readlink -f "$E2E_DIR/kbd")"
   E2E_PTY_COM="$(readlink -f "$E2E_DIR/com")"
   e2e_say "pty pair: keyboard $E2E_PTY_KBD -> COM1 $E2E_PTY_COM"
