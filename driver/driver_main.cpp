@@ -36,20 +36,21 @@ int ProgramMain(plat::Instance instance) {
     return 0;  // another instance runs, or no window
   }
   plat::Handle accelerators = plat::LoadAcceleratorTable(instance, IDA_TOLVEK);
+  g_hWatchWake = plat::CreateWatchEvent();
+  g_hPortFailedWake = g_hWatchWake.load();
 
-  if (!OpenComPort(u"COM1:")) {
-    // A port that opened but would not take the settings is let go of here rather than left to the end
-    // of the process, so that the settings program can have it at once.
-    CloseComPort(g_hComPort);
-    g_hComPort = plat::kInvalidHandle;
-    return 0;
+  // A settings program starting up has raised the flag or is about to, and will open the port: this start
+  // leaves both to it, and its watcher takes the keyboard when that program lets go.
+  if (!SettingsProgramAlive()) {
+    if (!OpenComPort(u"COM1:")) {
+      return 0;  // a box, if any, was shown with the port already closed again
+    }
+    LockJoystick(0);
+    // The watcher ends the other two through their handles: both are set before it starts, whatever the
+    // scheduler does with the threads meanwhile.
+    g_hOutputThread = plat::CreateThread(OutputThread);
+    g_hReaderThread = plat::CreateThread(ReaderThread);
   }
-  LockJoystick(0);
-
-  // The watcher ends the other two through their handles: both are set before it starts, whatever the
-  // scheduler does with the threads meanwhile.
-  g_hOutputThread = plat::CreateThread(OutputThread);
-  g_hReaderThread = plat::CreateThread(ReaderThread);
   g_hWatchThread = plat::CreateThread(HandoverWatchThread);
 
   RunMessageLoop(accelerators);

@@ -46,6 +46,9 @@ bool CreateDriverWindow(plat::Instance instance) {
   plat::Window running = plat::FindWindow(className, title);
   if (running != plat::kNoWindow) {
     plat::ShowWindow(running, plat::SHOW_HIDE);
+    // A start (at wake-up) means the keyboard is wanted: a running driver that has let go of it takes it
+    // back, unless a settings program has it or the user switched it off.
+    plat::PostMessage(running, WM_TAKE_KEYBOARD_BACK, 0, 0);
     return false;
   }
 
@@ -98,6 +101,12 @@ plat::LResult DriverWndProc(plat::Window window, std::uint32_t message, plat::WP
     case WM_RECONFIGURE:
       LockJoystick(0);
       PulseRts(plat::kNoWindow);
+      return 0;
+
+    case WM_TAKE_KEYBOARD_BACK:
+      if (const plat::Handle wake = g_hWatchWake; wake != 0) {
+        plat::SetEvent(wake);
+      }
       return 0;
 
     default:

@@ -3,6 +3,7 @@
 
 #include "keypath/key_map.h"
 #include "keypath/owed_typings.h"
+#include "keypath/reader_thread.h"
 
 std::uint32_t g_nPendingChar = 0;
 std::uint32_t g_bVkMode = 0;
@@ -53,6 +54,8 @@ void WakeOutputThread() {
 }
 
 void ResetKeyState() {
+  g_bPortFailed = 0;
+  g_hPortFailedWake = 0;
   g_nPendingChar = 0;
   g_bVkMode = 0;
   g_nPendingVk = 0;

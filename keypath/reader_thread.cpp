@@ -9,6 +9,8 @@
 #include "keypath/owed_typings.h"
 
 std::uint8_t g_nRxByte = 0;
+std::atomic<std::uint32_t> g_bPortFailed{0};
+std::atomic<plat::Handle> g_hPortFailedWake{0};
 
 namespace {
 
@@ -40,13 +42,21 @@ bool HandleReceivedByte(std::uint8_t b) {
   return owesTyping;
 }
 
-// The loop ends because the port was closed. Whoever closes it holds g_csKeyState until it has set
-// g_hComPort to -1; taking the lock once waits for that, so the output thread, woken here, finds the port
-// closed and ends instead of sleeping on.
+// The loop ends because the port was closed, or failed. Whoever closes it holds g_csKeyState until it has
+// set g_hComPort to -1; taking the lock once waits for that, so the output thread, woken here, finds the
+// port closed and ends instead of sleeping on. A port still marked open after that was not closed by its
+// owner: the device is gone, which the owner is told of.
 std::uint32_t EndReader() {
   plat::EnterLock(&g_csKeyState);
+  const bool failed = g_hComPort != plat::kInvalidHandle;
+  if (failed) {
+    g_bPortFailed = 1;
+  }
   plat::LeaveLock(&g_csKeyState);
   WakeOutputThread();
+  if (const plat::Handle wake = g_hPortFailedWake; failed && wake != 0) {
+    plat::SetEvent(wake);
+  }
   return 0;
 }
 

@@ -232,6 +232,40 @@ bool RegReadByte(RegKey key, const Char* name, std::uint8_t* value);
 bool RegWriteValue(RegKey key, const Char* name, std::uint32_t type, const void* data, std::uint32_t bytes);
 
 // ---------------------------------------------------------------------------------------------------------
+// Watching: a registry key's changes and the life of another program, without polling
+// ---------------------------------------------------------------------------------------------------------
+
+// An unnamed automatic-reset event that the system itself can set (ArmRegKeyChange), and that other
+// threads set with SetEvent. 0 on failure.
+Handle CreateWatchEvent();
+// One-shot: the next change of a value of the key (written or deleted) sets `watchEvent`. (Data written
+// again unchanged may or may not count: do not rely on it.) Arm again after every wake-up, before reading the
+// values, so that no change is missed.
+bool ArmRegKeyChange(RegKey key, Handle watchEvent);
+
+// The life object: a named object that a program takes and holds while it lives. The system frees it when
+// the holder releases it or ends in any way (also when killed), so that another program can tell that the
+// holder is gone.
+// Takes the named object for the calling thread, creating it when needed; waits up to `waitMs` while
+// someone else holds it. 0 when it stays held by another (or on failure).
+Handle TakeLifeObject(const Char* name, std::uint32_t waitMs);
+// Frees a taken life object and closes its handle.
+bool ReleaseLifeObject(Handle life);
+// Opens the life object of another program to watch it; 0 when no such object exists.
+Handle OpenLifeObject(const Char* name);
+// Whether a thread other than the caller holds the object at this moment.
+bool LifeObjectHeld(Handle life);
+
+// What ended a WaitWatch.
+inline constexpr std::uint32_t WATCH_WOKEN = 0;       // the watch event was set
+inline constexpr std::uint32_t WATCH_LIFE_ENDED = 1;  // the life object is free: its holder let go or ended
+inline constexpr std::uint32_t WATCH_TIMED_OUT = 2;
+inline constexpr std::uint32_t WATCH_FAILED = 3;
+// Waits for the watch event (and clears it), for `life` (0: none) to become free, or `timeoutMs`
+// (kWaitForever: no time-out), whichever comes first.
+std::uint32_t WaitWatch(Handle watchEvent, Handle life, std::uint32_t timeoutMs);
+
+// ---------------------------------------------------------------------------------------------------------
 // Windows and messages
 // ---------------------------------------------------------------------------------------------------------
 

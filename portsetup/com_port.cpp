@@ -18,15 +18,28 @@ constexpr std::uint32_t kRtsHandshake = 0x2000;
 }  // namespace
 
 bool OpenComPort(const plat::Char* portName) {
-  g_hComPort = plat::OpenSerialPort(portName);
-  if (g_hComPort == plat::kInvalidHandle) {
-    return false;
-  }
-  if (const plat::Char* failure = ConfigureComPort()) {
-    ShowPortError(plat::kNoWindow, failure);
+  if (const plat::Char* failure = OpenComPortQuietly(portName)) {
+    if (failure != kOpenFailed) {
+      ShowPortError(plat::kNoWindow, failure);
+    }
     return false;
   }
   return true;
+}
+
+const plat::Char* OpenComPortQuietly(const plat::Char* portName) {
+  g_hComPort = plat::OpenSerialPort(portName);
+  if (g_hComPort == plat::kInvalidHandle) {
+    return kOpenFailed;
+  }
+  const plat::Char* failure = ConfigureComPort();
+  if (failure != nullptr) {
+    // Let go of before anything is shown: a box holds its thread until the user answers, and the port
+    // must not be held meanwhile, nor be taken for our own by a later attempt.
+    CloseComPort(g_hComPort);
+    g_hComPort = plat::kInvalidHandle;
+  }
+  return failure;
 }
 
 const plat::Char* ConfigureComPort() {
@@ -67,16 +80,20 @@ void ShowPortError(plat::Window owner, const plat::Char* text) {
   plat::MessageBox(owner, text, u"Error", plat::MSGBOX_OK);
 }
 
+bool ApplyRtsPulse() {
+  g_dcbComPort.flags &= ~(kRtsEnable | kRtsHandshake);
+  if (!plat::SetLineSettings(g_hComPort, &g_dcbComPort)) {
+    return false;
+  }
+  g_dcbComPort.flags = (g_dcbComPort.flags & ~kRtsHandshake) | kRtsEnable;
+  return plat::SetLineSettings(g_hComPort, &g_dcbComPort);
+}
+
 bool PulseRts(plat::Window messageBoxOwner) {
   if (g_bRtsFailureShown) {
     return false;
   }
-  g_dcbComPort.flags &= ~(kRtsEnable | kRtsHandshake);
-  bool applied = plat::SetLineSettings(g_hComPort, &g_dcbComPort);
-  if (applied) {
-    g_dcbComPort.flags = (g_dcbComPort.flags & ~kRtsHandshake) | kRtsEnable;
-    applied = plat::SetLineSettings(g_hComPort, &g_dcbComPort);
-  }
+  const bool applied = ApplyRtsPulse();
   if (!applied) {
     g_bRtsFailureShown = true;
     ShowPortError(messageBoxOwner, u"Unable to configure the serial port");

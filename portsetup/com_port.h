@@ -17,8 +17,14 @@ extern plat::LineSettings g_dcbComPort;
 extern bool g_bRtsFailureShown;
 
 // Opens the named port into g_hComPort and configures it; false when it cannot be opened or configured. A
-// configuration failure is shown in a message box without owner, the port still open for the caller.
+// configuration failure is shown in a message box without owner, after the port has been closed again
+// (g_hComPort -1), so that the box never holds it.
 bool OpenComPort(const plat::Char* portName);
+
+// The same without any box: nullptr when the port is open and configured; else the port is closed again and
+// the result says what failed (kOpenFailed, or the text of the configuration failure).
+inline constexpr const plat::Char* kOpenFailed = u"";
+const plat::Char* OpenComPortQuietly(const plat::Char* portName);
 
 // Puts the open port in g_hComPort into the keyboard's line settings and time-outs. nullptr when done, else
 // the text that tells the user what failed: showing it is the caller's, who may first let go of the port.
@@ -29,6 +35,9 @@ bool CloseComPort(plat::Handle port);
 
 // The error box of the port's failures: caption "Error", an OK button, owned by `owner` (or by none).
 void ShowPortError(plat::Window owner, const plat::Char* text);
+
+// Drops RTS and raises it again on g_hComPort, without any box; false when the port refused the settings.
+bool ApplyRtsPulse();
 
 // Drops RTS and raises it again on g_hComPort. False when the port would not take the settings, which a
 // message box owned by `messageBoxOwner` tells the user; while that box is shown, a further pulse does

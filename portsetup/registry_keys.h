@@ -13,3 +13,8 @@ inline constexpr const plat::Char* REGVAL_REPEAT = u"RegREPReat";   // repeat in
 // The handover flag: 1 while the settings program has taken the keyboard, 0 while the driver may keep it.
 inline constexpr const plat::Char* REGKEY_HANDOVER = u"Software\\ZelqAppFlag";
 inline constexpr const plat::Char* REGVAL_HANDOVER = u"ZelqAppInited";
+
+// The settings program's life object: taken before it raises the handover flag and held until it has let go
+// of the keyboard and lowered the flag again. The system frees it when the program ends in any way, so the
+// driver learns of a settings program that was killed while the flag stood raised.
+inline constexpr const plat::Char* LIFE_SETTINGS_PROGRAM = u"ArvoNimbraKeyboardSettingsRunning";

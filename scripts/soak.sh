@@ -16,8 +16,8 @@
 # The sweeps are the gtest cases that loop over SeedRange (tests/support/seed_range.h): typing with rollover
 # and bursts (SeedSweep.*), the handover raised mid-typing (DriverSweep.FlagRaised...), the driver destroyed
 # at a random moment (DriverSweep.Destroyed...), and the output thread of the driver and of the settings
-# program ended with keys held (OutputEnded*, OutputEndTest.*). Each is cut into chunks of seeds, one
-# process per chunk.
+# program ended with keys held (OutputEnded*, OutputEndTest.*), and the handover's lifecycle
+# (LifecycleSweep.*). Each is cut into chunks of seeds, one process per chunk.
 #
 # Replay: the table names the first failing seed of each sweep. Run that seed alone with
 #   NIMBRA_SEED_FIRST=<seed> NIMBRA_SEED_COUNT=1 build/native/<binary> --gtest_filter=<test>
@@ -98,6 +98,8 @@ SWEEPS = [
      "OutputEndedMidKey.EveryKeyItPressedIsReleasedAfterTheEnder", 1),
     ("settings program's output ended with keys held", "tests/settings/settings_tests",
      "OutputEndTest.EveryKeyItPressedIsReleasedAfterTheEnder", 1),
+    ("handover lifecycle (settings programs, clicks, starts, a lost port)", "tests/driver/driver_tests",
+     "LifecycleSweep.ExactlyTheRightProgramReadsTheKeyboardAfterEveryQuietSecond", 1),
 ]
 sweeps = [s for s in SWEEPS if opts["only"] in s[0] or opts["only"] in s[2]]
 if not sweeps:

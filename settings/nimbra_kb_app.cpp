@@ -12,6 +12,7 @@
 
 bool g_bStartEnabled = false;
 bool g_bStartSound = false;
+plat::Handle g_hLifeObject = 0;
 
 BEGIN_MESSAGE_MAP(CNimbraKBApp, CWinApp)
 END_MESSAGE_MAP()
@@ -28,7 +29,24 @@ bool ReadFlag(plat::RegKey key, const plat::Char* name) {
   return plat::RegReadByte(key, name, &value) && value != 0;
 }
 
+// Long enough for the driver's watcher, which takes the object for an instant to see that it is free.
+constexpr std::uint32_t kLifeObjectWaitMs = 500;
+
 }  // namespace
+
+void HandKeyboardBack() {
+  if (g_hLifeObject == 0) {
+    return;
+  }
+  plat::RegKey key = 0;
+  if (plat::RegOpenKey(plat::RegRoot::CurrentUser, REGKEY_HANDOVER, &key)) {
+    const std::uint8_t lowered = 0;
+    plat::RegWriteValue(key, REGVAL_HANDOVER, plat::REG_TYPE_BINARY, &lowered, 1);
+    plat::RegCloseKey(key);
+  }
+  plat::ReleaseLifeObject(g_hLifeObject);
+  g_hLifeObject = 0;
+}
 
 CNimbraKBApp::CNimbraKBApp() : CWinApp(nullptr) {
   // The key-state lock outlives every enable and disable of the embedded reader.
@@ -51,8 +69,10 @@ CNimbraKBApp::CNimbraKBApp() : CWinApp(nullptr) {
     plat::RegCloseKey(key);
   }
 
-  // Handover: the driver's watcher polls the flag every 550 ms and lets go of the port when it sees it
-  // raised; the wait gives it that time before the Settings page may open the port.
+  // Handover: the life object first, so that a driver that sees the flag raised also sees who raised it,
+  // and takes the keyboard back when this program ends however it ends. The driver's watcher lets go of
+  // the port as soon as the flag changes; the wait also covers a driver that is slow to run.
+  g_hLifeObject = plat::TakeLifeObject(LIFE_SETTINGS_PROGRAM, kLifeObjectWaitMs);
   if (plat::RegOpenKey(plat::RegRoot::CurrentUser, REGKEY_HANDOVER, &key)) {
     const std::uint8_t raised = 1;
     plat::RegWriteValue(key, REGVAL_HANDOVER, plat::REG_TYPE_BINARY, &raised, 1);
@@ -68,6 +88,12 @@ bool CNimbraKBApp::StartCompanionProgram() {
   m_hWriteEvent = plat::CreateNamedEvent(u"WriteEvent", true, true);
   plat::ShellExecute(u"open", u"\\Windows\\Dravone.exe", nullptr, nullptr, plat::SHOW_HIDE);
   return true;
+}
+
+// Whatever ended the program, the keyboard goes back to the driver, once the program reads it no more.
+int CNimbraKBApp::ExitInstance() {
+  HandKeyboardBack();
+  return CWinApp::ExitInstance();
 }
 
 bool CNimbraKBApp::InitInstance() {

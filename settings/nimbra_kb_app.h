@@ -10,12 +10,22 @@
 extern bool g_bStartEnabled;
 extern bool g_bStartSound;
 
+// The program's life object, held from before it raises the handover flag until it hands the keyboard back;
+// 0 when another settings program holds it (this one then never lowers the flag).
+extern plat::Handle g_hLifeObject;
+
+// Hands the keyboard back to the driver: lowers the handover flag and lets go of the life object, so that
+// the driver takes the keyboard again (unless the user switched it off). Call it once the port is closed;
+// later calls do nothing. Every way the program ends comes here.
+void HandKeyboardBack();
+
 class CNimbraKBApp : public CWinApp {
  public:
   CNimbraKBApp();
   ~CNimbraKBApp() override = default;
 
   bool InitInstance() override;
+  int ExitInstance() override;
   // Sets "WriteEvent" and starts the companion program hidden; always true.
   virtual bool StartCompanionProgram();
 

@@ -8,6 +8,7 @@
 #include "portsetup/com_port.h"
 #include "portsetup/joystick.h"
 #include "settings/embedded_reader.h"
+#include "settings/nimbra_kb_app.h"
 #include "settings/resource_ids.h"
 
 IMPLEMENT_DYNAMIC(CNimbraKBSheet, CPropertySheet)
@@ -66,6 +67,7 @@ plat::LResult CNimbraKBSheet::WindowProc(std::uint32_t message, plat::WParam wPa
       plat::LeaveLock(&g_csKeyState);
     }
     StopEmbeddedReader();
+    HandKeyboardBack();
     plat::PostQuitMessage(0);
   } else if (message == WM_RECONFIGURE) {
     LockJoystick(0);

@@ -7,7 +7,7 @@ namespace sim::detail {
 
 static EventRec* Live(const std::u16string& name) {
   for (auto& e : W().events->all) {
-    if (e->handles > 0 && !name.empty() && e->name == name) return e.get();
+    if (e->handles > 0 && !e->life && !name.empty() && e->name == name) return e.get();
   }
   return nullptr;
 }
@@ -15,6 +15,11 @@ static EventRec* Live(const std::u16string& name) {
 void CloseEventHandle(HandleRec& rec) {
   auto* e = reinterpret_cast<EventRec*>(rec.object);
   if (e->handles > 0) --e->handles;
+}
+
+void SetEventRecord(EventRec* e) {
+  e->set = true;
+  ++e->sets;
 }
 
 static EventRec* FromHandle(plat::Handle h) {

@@ -4,7 +4,7 @@
 
 namespace sim::detail {
 
-void ClosePortHandle(HandleRec& rec);
+void ClosePortHandle(plat::Handle handle, HandleRec& rec);
 void CloseEventHandle(HandleRec& rec);
 void ReleaseLibraryHandle(HandleRec& rec);
 
@@ -30,7 +30,7 @@ HandleRec* FindHandle(plat::Handle handle, HandleKind kind) {
 void CloseHandlesOfProgram(Program* p) {
   for (auto& [h, rec] : W().handles) {
     if (rec.owner != p || !rec.open) continue;
-    if (rec.kind == HandleKind::Port) ClosePortHandle(rec);
+    if (rec.kind == HandleKind::Port) ClosePortHandle(h, rec);
     if (rec.kind == HandleKind::Event) CloseEventHandle(rec);
     if (rec.kind == HandleKind::Library) ReleaseLibraryHandle(rec);
     rec.open = false;
@@ -51,7 +51,7 @@ bool CloseHandle(Handle handle) {
   HandleRec& rec = it->second;
   switch (rec.kind) {
     case HandleKind::Port:
-      ClosePortHandle(rec);
+      ClosePortHandle(handle, rec);
       break;
     case HandleKind::Event:
       CloseEventHandle(rec);

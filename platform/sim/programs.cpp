@@ -77,6 +77,14 @@ plat::Handle StartProgram(const std::string& name, std::function<int(plat::Insta
   return p->handle;
 }
 
+void KillProgram(plat::Handle program) {
+  Program* p = ProgramByHandle(program);
+  if (!p || p->ended) return;
+  if (p->main) EndThreadFromOutside(p->main, 1, false);
+  p->exitCode = 1;
+  EndProgram(p);
+}
+
 bool ProgramEnded(plat::Handle program) {
   Program* p = ProgramByHandle(program);
   return !p || p->ended;

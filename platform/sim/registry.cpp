@@ -4,7 +4,35 @@
 
 #include "platform/sim/registry.h"
 
+#include "platform/sim/events.h"
+
 namespace sim::detail {
+
+static int RootIndex(plat::RegRoot root) {
+  return root == plat::RegRoot::CurrentUser ? 0 : 1;
+}
+
+void NotifyKeyChanged(plat::RegRoot root, const std::u16string& folded) {
+  auto& watches = W().registry->watches;
+  for (auto it = watches.begin(); it != watches.end();) {
+    const bool under = it->folded.size() > folded.size() &&
+                       it->folded.compare(0, folded.size(), folded) == 0 &&
+                       it->folded[folded.size()] == u'\\';
+    if (it->root == RootIndex(root) && (it->folded == folded || under)) {
+      SetEventRecord(it->event);
+      it = watches.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+// Data written again unchanged notifies nobody here, as under Wine (the system itself does notify): so
+// that nothing comes to rely on it.
+static bool Differs(const RegKeyRec& key, const RegValueRec& value) {
+  auto it = key.values.find(Fold(value.name));
+  return it == key.values.end() || it->second.type != value.type || it->second.data != value.data;
+}
 
 static std::u16string Normalise(const std::u16string& path) {
   std::size_t b = 0, e = path.size();
@@ -99,6 +127,7 @@ bool RegDeleteKey(RegRoot root, const Char* path) {
       ++it;
     }
   }
+  NotifyKeyChanged(root, folded);
   return true;
 }
 
@@ -122,7 +151,21 @@ bool RegWriteValue(RegKey key, const Char* name, std::uint32_t type, const void*
   v.type = type;
   v.data.resize(bytes);
   if (bytes > 0) std::memcpy(v.data.data(), data, bytes);
+  const bool changed = Differs(*k, v);
   k->values[Fold(v.name)] = std::move(v);
+  const OpenRegKey& open = W().registry->open[key];
+  if (changed) NotifyKeyChanged(open.root, open.folded);
+  return true;
+}
+
+bool ArmRegKeyChange(RegKey key, Handle watchEvent) {
+  SwitchPoint();
+  auto& state = *W().registry;
+  auto open = state.open.find(key);
+  HandleRec* event = FindHandle(watchEvent, HandleKind::Event);
+  if (open == state.open.end() || !event || !ByHandle(key)) return false;
+  state.watches.push_back(KeyWatch{RootIndex(open->second.root), open->second.folded,
+                                   reinterpret_cast<EventRec*>(event->object)});
   return true;
 }
 
@@ -138,7 +181,10 @@ void RegSetValue(plat::RegRoot root, const std::u16string& key, const std::u16st
   v.name = name;
   v.type = type;
   v.data = data;
-  Create(root, key).values[Fold(name)] = std::move(v);
+  RegKeyRec& k = Create(root, key);
+  const bool changed = Differs(k, v);
+  k.values[Fold(name)] = std::move(v);
+  if (changed) NotifyKeyChanged(root, Fold(Normalise(key)));
 }
 
 void RegSetByte(plat::RegRoot root, const std::u16string& key, const std::u16string& name,
@@ -170,7 +216,7 @@ RegValue RegGetValue(plat::RegRoot root, const std::u16string& key, const std::u
 void RegDeleteValueOnly(plat::RegRoot root, const std::u16string& key, const std::u16string& name) {
   auto& keys = Keys(root);
   auto k = keys.find(Fold(Normalise(key)));
-  if (k != keys.end()) k->second.values.erase(Fold(name));
+  if (k != keys.end() && k->second.values.erase(Fold(name)) > 0) NotifyKeyChanged(root, k->first);
 }
 
 }  // namespace sim

@@ -25,10 +25,23 @@ struct OpenRegKey {
   std::u16string folded;
 };
 
+struct EventRec;
+
+// An armed one-shot change notification (plat::ArmRegKeyChange).
+struct KeyWatch {
+  int root = 0;
+  std::u16string folded;
+  EventRec* event = nullptr;
+};
+
 struct RegistryState {
+  std::vector<KeyWatch> watches;
   std::map<std::u16string, RegKeyRec> keys[2];  // by folded path, per root
   std::map<plat::RegKey, OpenRegKey> open;
   plat::RegKey nextKey = 0x100;
 };
+
+// Sets and forgets the notifications armed on that key (or on a key under it that was deleted with it).
+void NotifyKeyChanged(plat::RegRoot root, const std::u16string& folded);
 
 }  // namespace sim::detail

@@ -21,8 +21,10 @@ static PortRec* PortByHandle(plat::Handle h) {
   return p->open == h ? p : nullptr;
 }
 
-void ClosePortHandle(HandleRec& rec) {
+void ClosePortHandle(plat::Handle handle, HandleRec& rec) {
   auto* p = reinterpret_cast<PortRec*>(rec.object);
+  // The handle of a port that was pulled out is stale: closing it leaves a later open of the device alone.
+  if (p->open != handle) return;
   p->open = 0;
   p->received.clear();
   p->pending = 0;
@@ -51,7 +53,7 @@ using namespace sim::detail;
 Handle OpenSerialPort(const Char* name) {
   SwitchPoint();
   PortRec* p = PortByName(Text(name));
-  if (!p || p->open != 0) return kInvalidHandle;
+  if (!p || p->open != 0 || p->pulled) return kInvalidHandle;
   p->open = NewHandle(HandleKind::Port, reinterpret_cast<std::intptr_t>(p));
   p->received.clear();
   p->pending = 0;
@@ -177,6 +179,27 @@ void FeedLineChange(const std::u16string& port, std::uint32_t atMs, std::uint32_
     if (!p || p->open == 0) return;
     p->pending |= p->mask & eventBits;
   });
+}
+
+void PullSerialPort(const std::u16string& port) {
+  PortRec* p = PortByName(port);
+  if (!p) return;
+  p->pulled = true;
+  // The open handle goes stale: every operation on it fails from now on, and a wait on it ends.
+  p->open = 0;
+  p->received.clear();
+  p->pending = 0;
+}
+
+void PutBackSerialPort(const std::u16string& port) {
+  if (PortRec* p = PortByName(port)) p->pulled = false;
+}
+
+std::string SerialPortHolder(const std::u16string& port) {
+  PortRec* p = PortByName(port);
+  if (!p || p->open == 0) return std::string();
+  HandleRec* rec = FindHandle(p->open, HandleKind::Port);
+  return rec && rec->owner ? rec->owner->name : std::string("?");
 }
 
 bool PortIsOpen(const std::u16string& port) {

@@ -21,6 +21,7 @@ struct PortRec {
   std::deque<std::uint8_t> received;
   int failLineSettings = 0;
   int failTimeouts = 0;
+  bool pulled = false;  // the device is gone (sim::PullSerialPort): it cannot be opened
   std::vector<LineChange> history;
   std::vector<Arrival> arrivals;
 };

@@ -100,6 +100,9 @@ bool LockHeld(plat::Lock* lock);
 // window gets MSG_INITDIALOG (through any subclass) and creates its first page there.
 plat::Handle StartProgram(const std::string& name, std::function<int(plat::Instance)> main);
 bool ProgramEnded(plat::Handle program);
+// Kills the program from outside, as the system's task manager does: every thread of it ends at once, without
+// running its code again; its windows, ports, events and life objects go as at any process end.
+void KillProgram(plat::Handle program);
 int ProgramExitCode(plat::Handle program);
 // The module instance that programs of that name get (the same value for the world's life).
 plat::Instance ProgramInstance(const std::string& name);
@@ -154,6 +157,12 @@ void FeedBytes(const std::u16string& port, std::uint32_t atMs, const std::vector
 // A modem-line change event (CTS) at that time, for the first wait's wider mask.
 void FeedLineChange(const std::u16string& port, std::uint32_t atMs, std::uint32_t eventBits);
 bool PortIsOpen(const std::u16string& port);
+// The device is pulled out (a USB adapter unplugged, the connector's driver reset): the open handle goes
+// stale, a wait on it fails, bytes are lost and opens fail until it is put back.
+void PullSerialPort(const std::u16string& port);
+void PutBackSerialPort(const std::u16string& port);
+// The name of the program that has the port open; "" while it is closed.
+std::string SerialPortHolder(const std::u16string& port);
 // Makes the next SetLineSettings / SetCommTimeouts on that port fail (count times).
 void FailSetLineSettings(const std::u16string& port, int count = 1);
 void FailSetCommTimeouts(const std::u16string& port, int count = 1);
@@ -308,6 +317,10 @@ bool NamedEventIsManualReset(const std::u16string& name);
 int NamedEventHandleCount(const std::u16string& name);
 // How often an event (named or not) has been set through plat::SetEvent.
 std::uint64_t EventSetCount(plat::Handle event);
+// Whether a thread holds the named life object (plat::TakeLifeObject) now; its holder's program name.
+bool LifeObjectHeldByName(const std::u16string& name);
+// How many times threads of that program woke from WaitWatch (for the idle cost of a watcher).
+std::uint64_t WatchWakeUps(const std::string& program);
 
 // ----- The trace of effects on the outside world --------------------------------------------------------
 

@@ -20,11 +20,15 @@
 #   idle      CPU and wake-ups of the idle driver over IDLE seconds, per thread, with Wine's server; then
 #             the same for a program that does nothing but wait on COM1, to tell the driver's own cost
 #             from Wine's
+#   handover  over HANDOVERS starts of the settings program beside the running driver: how long after the
+#             raised flag the driver lets go of COM1, and how long after the settings program stops (killed
+#             while it reads, or closed with OK before its page opens the port, in turn) the driver holds
+#             COM1 again
 #   sim       (with --sim-seeds N, N > 0) the simulator's fidelity benchmark, typing_fidelity, N seeds, and
 #             the key path benchmark's latency in virtual time (byte -> first effect, over 60 phases)
 #
 #   scripts/measure/measure.sh [--keys N] [--rounds N] [--holds N] [--idle S] [--chars N] [--load N]
-#                              [--sim-seeds N] [--results FILE] [--logs DIR] [--mingw DIR] [--native DIR]
+#                              [--handovers N] [--sim-seeds N] [--results FILE] [--logs DIR] [--mingw DIR] [--native DIR]
 #
 # Defaults: 600 keys in 30 rounds, 8 holds of 6 s, 60 s idle, 300 characters per fidelity row, 16 busy
 # processes, 10 simulator seeds; about 19 minutes. Prints the figures; --results also writes them, with the method and
@@ -46,7 +50,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
 source "$repo/tests/e2e/lib.sh"
 
-keys=600 rounds=30 holds=8 idle=60 chars=300 load=16 sim_seeds=10 results="" logs=""
+keys=600 rounds=30 holds=8 idle=60 chars=300 load=16 handovers=6 sim_seeds=10 results="" logs=""
 mingw_build="$repo/build/mingw"
 native_build="$repo/build/native"
 while (($#)); do
@@ -58,6 +62,7 @@ while (($#)); do
     --chars) chars=$2; shift 2 ;;
     --load) load=$2; shift 2 ;;
     --sim-seeds) sim_seeds=$2; shift 2 ;;
+    --handovers) handovers=$2; shift 2 ;;
     --results) results="$(realpath -m "$2")"; shift 2 ;;
     --logs) logs="$(realpath -m "$2")"; shift 2 ;;
     --mingw) mingw_build="$(realpath -m "$2")"; shift 2 ;;
@@ -77,8 +82,9 @@ for f in "$NIMBRA_MODEM_SHIM" "$kbemu_bin" "$tolvek" "$probes/nimbra_text_target
 done
 ((sim_seeds == 0)) || [[ -x "$fidelity_bin" && -x "$bench_bin" ]] ||
   e2e_die "missing $fidelity_bin or $bench_bin (build the native preset)"
+export NIMBRA_SETTINGS="$mingw_build/settings/NimbraKB.exe"
 e2e_enter_namespace "$0" --keys "$keys" --rounds "$rounds" --holds "$holds" --idle "$idle" --chars "$chars" --load "$load" \
-  --sim-seeds "$sim_seeds" --mingw "$mingw_build" --native "$native_build" ${results:+--results "$results"} \
+  --handovers "$handovers" --sim-seeds "$sim_seeds" --mingw "$mingw_build" --native "$native_build" ${results:+--results "$results"} \
   ${logs:+--logs "$logs"}
 # Everything at normal priority: a figure that holds only at a raised priority hides a fault.
 unset E2E_NICE
@@ -336,6 +342,44 @@ if ((idle > 0)); then
   e2e_send comprobe quit || true
 fi
 
+# --- handover both ways -------------------------------------------------------------------------------------
+# The driver lets go of COM1 when the settings program raises the flag, and holds it again when that program
+# stops: killed while it reads (odd rounds), or closed with OK right after its sheet shows, before its page
+# opens the port (even rounds). Times are from the flag's raise (seen by the window probe) and from the kill
+# or the OK to the moment the driver's process holds (or no longer holds) the device, polled every 10 ms.
+if ((handovers > 0)); then
+  [[ "$(e2e_ask ask set HKCU 'Software\KBAppFlag' InitedFlag 01)" == "set ok" ]] || e2e_die "registry set-up"
+  releases=() backs_kill=() backs_ok=()
+  for ((round = 1; round <= handovers; round++)); do
+    rm -f "$E2E_DIR/settings.in"
+    e2e_start_settings_for_handover "$driver_pid" 60
+    if [[ "$flag_answer" =~ ^flag\ 1\ ([0-9]+)$ && -n "$released_at" ]]; then
+      releases+=($(( (released_at - BASH_REMATCH[1]) / 1000 )))
+    fi
+    [[ -n "$settings_pid" ]] || continue
+    if ((round % 2 == 1)); then
+      e2e_wait_holds "$settings_pid" "$E2E_PTY_COM" yes 10 >/dev/null || continue
+      stopped_at=$(e2e_now_us)
+      kill -9 "$settings_pid" 2>/dev/null || true
+    else
+      for ((i = 0; i < 500; i++)); do [[ "$(e2e_ask ask sheet)" == "sheet yes" ]] && break; sleep 0.01; done
+      e2e_ask ask sheet-ok >/dev/null
+      stopped_at=$(e2e_now_us)
+    fi
+    if back_at=$(e2e_wait_holds "$driver_pid" "$E2E_PTY_COM" yes 10); then
+      ms=$(( (back_at - stopped_at) / 1000 ))
+      if ((round % 2 == 1)); then backs_kill+=("$ms"); else backs_ok+=("$ms"); fi
+    fi
+    wait "$settings_bg" 2>/dev/null || true
+    sleep 1
+  done
+  out ""
+  out "## Handover over $handovers starts of the settings program (ms; polled every 10 ms)"
+  out "released after the raise:              ${releases[*]:-none}"
+  out "held again after the kill while it reads: ${backs_kill[*]:-none}"
+  out "held again after OK before the page's open: ${backs_ok[*]:-none}"
+fi
+
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 out ""
 out "Machine: $(nproc) CPUs ($(lscpu | sed -n 's/^Model name: *//p')), $(wine --version 2>/dev/null), kernel $(uname -r);"
@@ -343,9 +387,9 @@ out "load average before $load_before, after $load_after; every process of the c
 
 if [[ -n "$results" ]]; then
   {
-    printf '\n## Run of %s (%s), `scripts/measure/measure.sh --keys %s --rounds %s --holds %s --idle %s --chars %s --load %s --sim-seeds %s`\n\n' \
+    printf '\n## Run of %s (%s), `scripts/measure/measure.sh --keys %s --rounds %s --holds %s --idle %s --chars %s --load %s --handovers %s --sim-seeds %s`\n\n' \
       "$(date -u '+%Y-%m-%d %H:%M')" "$(git -C "$repo" log -1 --format='%h %s' 2>/dev/null | cut -c1-80)" \
-      "$keys" "$rounds" "$holds" "$idle" "$chars" "$load" "$sim_seeds"
+      "$keys" "$rounds" "$holds" "$idle" "$chars" "$load" "$handovers" "$sim_seeds"
     printf '```\n'
     cat "$report"
     printf '```\n\nBinary sizes (MinSizeRel cross build):\n\n```\n'

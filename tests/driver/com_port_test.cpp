@@ -93,8 +93,8 @@ struct ConfigureFailureCase {
 
 class ConfigureFailureTest : public DriverTest, public ::testing::WithParamInterface<ConfigureFailureCase> {};
 
-// The box is owned by the window the caller names; the port stays open for the caller to decide about.
-TEST_P(ConfigureFailureTest, ShowsTheFailureAndKeepsThePortOpen) {
+// The box has no owner; the port is closed again before it, so that nobody holds the port while it is shown.
+TEST_P(ConfigureFailureTest, ShowsTheFailureWithThePortClosed) {
   const ConfigureFailureCase& c = GetParam();
   sim::SetAutoDismissMessageBoxes(true);
   if (c.failLine) {
@@ -105,8 +105,8 @@ TEST_P(ConfigureFailureTest, ShowsTheFailureAndKeepsThePortOpen) {
   }
 
   EXPECT_FALSE(OpenComPort(kPort));
-  EXPECT_NE(g_hComPort, plat::kInvalidHandle);
-  EXPECT_TRUE(sim::PortIsOpen(kPort));
+  EXPECT_EQ(g_hComPort, plat::kInvalidHandle);
+  EXPECT_FALSE(sim::PortIsOpen(kPort));
 
   std::vector<sim::Effect> boxes;
   for (const sim::Effect& effect : sim::Trace()) {

@@ -77,6 +77,7 @@ TEST_P(StartFailureTest, EndsWithExitCodeZeroShowingOnlyWhatTheUserMustSee) {
     EXPECT_EQ(open[0].owner, plat::kNoWindow);
     EXPECT_EQ(open[0].flags, plat::MSGBOX_OK);
     EXPECT_FALSE(sim::ProgramEnded(driver));
+    EXPECT_FALSE(sim::PortIsOpen(kPort)) << "the port is let go of before the box, not when it is answered";
     ASSERT_TRUE(sim::DismissMessageBox());
     sim::RunFor(100);
   }

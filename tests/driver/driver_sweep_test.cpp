@@ -55,10 +55,9 @@ TEST(DriverSweep, FlagRaisedAtARandomMomentOfTyping) {
     sim::RunUntil(raiseAt);
     ASSERT_NE(DriverWindow(), plat::kNoWindow);
     ASSERT_TRUE(sim::PortIsOpen(kPort));
-    sim::RegSetByte(plat::RegRoot::CurrentUser, kHandoverKey, kHandoverFlag, 1);
+    TakeLifeByTest();
     ASSERT_TRUE(sim::RunUntilCondition(KeyboardReleased, raiseAt + 1500)) << Failures();
-    EXPECT_LE(sim::Now() - raiseAt, 1100u);
-    EXPECT_GE(sim::Now() - raiseAt, 550u);
+    EXPECT_LE(sim::Now() - raiseAt, 50u);
     ASSERT_EQ(Failures(), "");
 
     sim::RunUntil(4200);
@@ -83,7 +82,7 @@ TEST(DriverSweep, DestroyedAtARandomMoment) {
       const std::uint32_t raiseAt =
           destroyAt > 1200 ? destroyAt - static_cast<std::uint32_t>(rng() % 1200) : 1;
       sim::RunUntil(raiseAt);
-      sim::RegSetByte(plat::RegRoot::CurrentUser, kHandoverKey, kHandoverFlag, 1);
+      TakeLifeByTest();
     }
     sim::RunUntil(destroyAt);
     const plat::Window window = DriverWindow();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <deque>
 #include <map>
 #include <string_view>
 
@@ -13,6 +14,7 @@
 #include "keypath/key_state.h"
 #include "keypath/reader_thread.h"
 #include "portsetup/com_port.h"
+#include "portsetup/registry_keys.h"
 
 void ResetDriverProcessState() {
   ResetKeyState();
@@ -21,6 +23,7 @@ void ResetDriverProcessState() {
   g_dcbComPort = plat::LineSettings{};
   g_bRtsFailureShown = false;
   g_hWatchThread = 0;
+  g_hWatchWake = 0;
 }
 
 void StartWorld(std::uint64_t seed, std::uint32_t switchPerMille, bool withPort) {
@@ -47,7 +50,7 @@ plat::Window DriverWindow() {
 
 bool KeyboardReleased() {
   return !sim::PortIsOpen(kPort) && g_hComPort == plat::kInvalidHandle && sim::ThreadEnded(g_hOutputThread) &&
-         sim::ThreadEnded(g_hReaderThread) && sim::ThreadEnded(g_hWatchThread);
+         sim::ThreadEnded(g_hReaderThread);
 }
 
 namespace {
@@ -91,6 +94,167 @@ std::string TypingBetween(std::uint32_t fromMs, std::uint32_t toMs) {
     }
   }
   return sim::FormatTrace(typing);
+}
+
+namespace {
+
+struct PlayedSettings {
+  plat::Handle wake = 0;
+  std::deque<PlayedCommand> commands;
+  plat::Handle port = plat::kInvalidHandle;
+  bool busy = false;
+  bool openFailed = false;
+  bool types = false;
+};
+PlayedSettings g_played;
+
+void WriteHandoverFlag(std::uint8_t value) {
+  plat::RegKey key = 0;
+  if (plat::RegCreateKey(plat::RegRoot::CurrentUser, REGKEY_HANDOVER, &key)) {
+    plat::RegWriteValue(key, REGVAL_HANDOVER, plat::REG_TYPE_BINARY, &value, 1);
+    plat::RegCloseKey(key);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+void WriteEnabled(std::uint8_t value) {
+  plat::RegKey key = 0;
+  if (plat::RegCreateKey(plat::RegRoot::CurrentUser, REGKEY_SETTINGS, &key)) {
+    plat::RegWriteValue(key, REGVAL_ENABLED, plat::REG_TYPE_BINARY, &value, 1);
+    plat::RegCloseKey(key);
+  }
+}
+
+// As the Settings page does it: a port that a driver still holds is asked for again by raising the flag,
+// for a bounded time.
+// Its reader: every make that arrives is typed (a posted press), so the keys the user types while the
+// settings program has the keyboard are not lost to it. Ends when the port is closed or goes away.
+std::uint32_t PlayedReader() {
+  const plat::Handle port = g_played.port;
+  plat::SetCommEventMask(port, plat::COMM_EV_RXCHAR);
+  std::uint32_t events = 0;
+  while (plat::WaitCommEvent(port, &events)) {
+    std::uint8_t b = 0;
+    std::uint32_t read = 0;
+    while (plat::ReadPort(port, &b, 1, &read) && read == 1) {
+      if ((b & 0x80) == 0) {
+        const std::uint32_t state = 0x80;
+        const std::uint32_t ch = 'x';
+        plat::PostKeyboardMessage(plat::kTargetSystemChooses, 'X', 0x80, 1, &state, &ch);
+      }
+    }
+  }
+  return 0;
+}
+
+void OpenWithRetry() {
+  g_played.openFailed = false;
+  for (std::uint32_t waited = 0; waited <= kPlayedOpenRetryMs; waited += 100) {
+    g_played.port = plat::OpenSerialPort(kPort);
+    if (g_played.port != plat::kInvalidHandle) {
+      if (g_played.types) {
+        plat::CreateThread(PlayedReader);
+      }
+      return;
+    }
+    WriteHandoverFlag(1);
+    plat::Sleep(100);
+  }
+  // The page says "Unable to open the port" and shows the keyboard off; the stored setting stays.
+  g_played.openFailed = true;
+}
+
+void ClosePlayedPort() {
+  if (g_played.port != plat::kInvalidHandle) {
+    plat::CloseHandle(g_played.port);
+    g_played.port = plat::kInvalidHandle;
+  }
+}
+
+}  // namespace
+
+plat::Handle StartPlayedSettings(std::uint32_t opensPortAfterMs, bool types) {
+  g_played = PlayedSettings{};
+  g_played.types = types;
+  g_played.wake = plat::CreateAutoResetEvent();
+  g_played.busy = true;
+  return sim::StartProgram("NimbraKB", [opensPortAfterMs](plat::Instance) {
+    const plat::Handle life = plat::TakeLifeObject(LIFE_SETTINGS_PROGRAM, 500);
+    WriteHandoverFlag(1);
+    if (life == 0) {
+      // A second instance: it brings the first to the front and ends, leaving the flag to the first.
+      plat::Sleep(100);
+      return 0;
+    }
+    if (opensPortAfterMs != kNeverOpens) {
+      plat::Sleep(opensPortAfterMs);
+      OpenWithRetry();
+    }
+    g_played.busy = false;
+    for (;;) {
+      while (g_played.commands.empty()) {
+        plat::WaitEvent(g_played.wake, plat::kWaitForever);
+      }
+      const PlayedCommand command = g_played.commands.front();
+      g_played.commands.pop_front();
+      if (command == PlayedCommand::End) {
+        break;
+      }
+      g_played.busy = true;
+      if (command == PlayedCommand::ClearBox) {
+        ClosePlayedPort();
+        WriteEnabled(0);
+      } else if (g_played.port == plat::kInvalidHandle) {
+        WriteEnabled(1);
+        OpenWithRetry();
+      }
+      g_played.busy = false;
+    }
+    ClosePlayedPort();
+    WriteHandoverFlag(0);
+    plat::ReleaseLifeObject(life);
+    return 0;
+  });
+}
+
+void TellPlayedSettings(PlayedCommand command) {
+  g_played.commands.push_back(command);
+  plat::SetEvent(g_played.wake);
+}
+
+void EndPlayedSettings() {
+  TellPlayedSettings(PlayedCommand::End);
+}
+
+bool PlayedSettingsOpenFailed() {
+  return g_played.openFailed;
+}
+
+bool PlayedSettingsBusy() {
+  return g_played.busy || !g_played.commands.empty();
+}
+
+bool PlayedSettingsHoldsPort() {
+  return sim::SerialPortHolder(kPort) == "NimbraKB";
+}
+
+plat::Handle TakeLifeByTest() {
+  const plat::Handle life = plat::TakeLifeObject(LIFE_SETTINGS_PROGRAM, 0);
+  WriteHandoverFlag(1);
+  return life;
+}
+
+void HandBackByTest(plat::Handle life) {
+  WriteHandoverFlag(0);
+  plat::ReleaseLifeObject(life);
+}
+
+bool DriverReads() {
+  return sim::SerialPortHolder(kPort) == "Tolvek" && g_hComPort != plat::kInvalidHandle &&
+         !sim::ThreadEnded(g_hOutputThread) && !sim::ThreadEnded(g_hReaderThread);
 }
 
 std::string CaseName(const char* description) {

@@ -30,7 +30,7 @@ plat::Handle StartDriver();
 // The driver's hidden window (class "TOLVEK", title "Tolvek"), kNoWindow when there is none.
 plat::Window DriverWindow();
 
-// Whether every worker of the driver has ended, the port is closed and marked closed.
+// Whether the driver's output and reader threads have ended, the port is closed and marked closed.
 bool KeyboardReleased();
 
 // The key-state invariants that hold whenever no thread is inside a locked section; empty when they hold.
@@ -44,6 +44,36 @@ using sim_checks::ThreadsEndedWithoutTheLock;
 using sim_checks::KeysLeftDown;
 
 using sim_checks::UnbalancedKeys;
+
+// The settings program as the driver meets it, played by the test: the life object taken before the flag is
+// raised, the port opened (to read the keyboard) or not, and the keyboard handed back at its end by closing
+// the port, lowering the flag and letting go of the life object. The test may also kill it instead.
+inline constexpr std::uint32_t kNeverOpens = 0xFFFFFFFFu;
+// With `types`, it also types every key it reads (an 'x' posted), so that keys typed while it has the
+// keyboard are not counted as lost.
+plat::Handle StartPlayedSettings(std::uint32_t opensPortAfterMs = kNeverOpens, bool types = false);
+// Asks the played program to end the orderly way; it does so when the test next runs the simulation.
+void EndPlayedSettings();
+// The user's clicks on "Enable Keyboard ": clearing it closes the port and stores InitedFlag 0; ticking it
+// stores 1 and opens the port, raising the flag again while a driver still holds it, for at most
+// kPlayedOpenRetryMs. A second instance (the life object held by the first) raises the flag and ends.
+enum class PlayedCommand { End, ClearBox, TickBox };
+inline constexpr std::uint32_t kPlayedOpenRetryMs = 3000;
+void TellPlayedSettings(PlayedCommand command);
+// Opening the port or working through a click.
+bool PlayedSettingsBusy();
+// Its last attempt to open the port gave up.
+bool PlayedSettingsOpenFailed();
+// Whether the played program has the port open.
+bool PlayedSettingsHoldsPort();
+
+// The test thread itself takes the settings program's life object (and raises the flag), for tests that
+// write the flag by hand; HandBackByTest lowers the flag and lets go of it.
+plat::Handle TakeLifeByTest();
+void HandBackByTest(plat::Handle life);
+
+// The driver reads the keyboard: the port is open by the driver and its output and reader threads live.
+bool DriverReads();
 
 // A test name made of a table row's description.
 std::string CaseName(const char* description);

@@ -13,9 +13,8 @@
 
 namespace {
 
-// The watcher reads the flag at 0, 550, 1100 and 1650 ms and tests each read after the next sleep: a flag
-// raised at 1000 ms is acted on at 1650 ms, and the shutdown is sent at the same instant.
-constexpr std::uint32_t kRaiseAtMs = 1000;
+// The watcher wakes at the change of the flag: a flag raised at 1650 ms is acted on at once, and the shutdown
+// is sent at the same instant.
 constexpr std::uint32_t kEndAtMs = 1650;
 // The output thread polls every 6 ms: makes over the last poll period before the end put the first typing
 // at the end's instant in some runs, and a seed sweep varies which thread goes first at each platform call.
@@ -51,11 +50,12 @@ TEST(OutputEndedMidKey, EveryKeyItPressedIsReleasedAfterTheEnder) {
           sim::FeedBytes(kPort, makeAt - 30, {key.modifierBytes[0]});
           sim::FeedBytes(kPort, makeAt - 20, {key.modifierBytes[1]});
           sim::FeedBytes(kPort, makeAt, {key.make});
-          sim::RunUntil(kRaiseAtMs);
           if (ender.ender == Ender::Handover) {
-            sim::RegSetByte(plat::RegRoot::CurrentUser, kHandoverKey, kHandoverFlag, 1);
+            sim::RunUntil(kEndAtMs);
+            TakeLifeByTest();
             ASSERT_TRUE(sim::RunUntilCondition(KeyboardReleased, kEndAtMs + 100));
           } else {
+            sim::RunUntil(1000);
             const plat::Window window = DriverWindow();
             ASSERT_NE(window, plat::kNoWindow);
             // Another program's thread, so that the message arrives while the driver's threads run.

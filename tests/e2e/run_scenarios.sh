@@ -9,6 +9,9 @@
 #   handover      NimbraKB.exe starts, the driver lets go of COM1 within about 1.1 s of the raised flag,
 #                 the settings program opens it and the keyboard types into the Settings page's test box;
 #                 the registry holds the system's values
+#   the way back  the driver reads the keyboard again when the settings program is killed while it reads,
+#                 when it is closed with OK before its page opened the port, and when COM1's device goes
+#                 away and comes back
 #   installer     Kellin.dll in a stand-in installer: Install_Exit registers the wake-up start and deletes
 #                 the package record; Uninstall_Init ends both programs and deletes the shortcut;
 #                 Uninstall_Exit withdraws the registration
@@ -232,6 +235,100 @@ check "the registry holds ZelqAppInited=1, InitedFlag=1, RegSoundFlag=0 (1 byte 
   registry_holds_values
 info "RegREPReat: $(e2e_ask ask reg HKCU 'Software\KBAppFlag' RegREPReat) (written only when the slider moves)"
 
+# --- the way back -------------------------------------------------------------------------------------------
+# Whenever the settings program stops reading the keyboard, the driver reads it again, with no action of
+# the user: the settings program killed while it reads, closed with OK before its page opened the port,
+# and COM1's device gone and made again under the driver.
+types_into_target() {  # types_into_target TEXT: the keyboard types TEXT into the target window
+  local text expected="\"$1\"" deadline
+  e2e_request target front front >/dev/null || true
+  e2e_request target clear cleared >/dev/null
+  kbemu "${typist[@]}" --text "$1" "$E2E_PTY_KBD"
+  deadline=$(( $(e2e_now_us) + 5000000 ))
+  while :; do
+    text=$(e2e_request target text text) && text=${text#text }
+    [[ "$text" == "$expected" ]] && return 0
+    (( $(e2e_now_us) < deadline )) || break
+    sleep 0.2
+  done
+  differs "$expected" "$text"
+  return 1
+}
+taken_back_within() {  # taken_back_within SINCE_US MS WHAT: the driver holds COM1 again at most MS after SINCE
+  local at ms
+  at=$(e2e_wait_holds "$driver_pid" "$E2E_PTY_COM" yes 10) || { info "the driver did not take COM1 back"; return 1; }
+  ms=$(( (at - $1) / 1000 ))
+  (( ms >= 0 )) || ms=0
+  info "the driver held COM1 again $ms ms after $3"
+  (( ms <= $2 ))
+}
+
+killed_at=$(e2e_now_us)
+kill -9 "$settings_pid" 2>/dev/null || true
+check "the settings program killed while it reads: the driver holds COM1 again within 1 s" \
+  taken_back_within "$killed_at" 1000 "the kill"
+wait "$settings_bg" 2>/dev/null || true
+check "... and the keyboard types through the driver again" types_into_target "back one"
+
+rm -f "$E2E_DIR/settings.in"  # the fifo of the killed one
+e2e_start_settings_for_handover "$driver_pid" 400
+ok_before_start() {
+  local i answer
+  [[ -n "$settings_pid" ]] || { info "NimbraKB.exe did not start"; return 1; }
+  for ((i = 0; i < 500; i++)); do
+    [[ "$(e2e_ask ask sheet)" == "sheet yes" ]] && break
+    sleep 0.01
+  done
+  answer=$(e2e_ask ask sheet-ok)
+  ok_at=$(e2e_now_us)
+  [[ "$answer" == "sheet-ok posted" ]] || { differs "sheet-ok posted" "$answer"; return 1; }
+  # The settings program lowers the flag once it has stopped reading (its port closed): the moment it has
+  # let go of the keyboard, from which the driver's part is timed.
+  e2e_ask_begin ask watch-flag 10000 lowered
+  lowered=$(e2e_ask_end ask 15) || lowered=""
+  [[ "$lowered" =~ ^flag\ 0\ ([0-9]+)$ ]] || { differs "flag 0 <time>" "$lowered"; return 1; }
+  lowered_at=${BASH_REMATCH[1]}
+  info "the settings program lowered the flag $(( (lowered_at - ok_at) / 1000 )) ms after the OK was posted"
+}
+check "the settings program closed with OK before its page opened COM1 lets go of the keyboard" ok_before_start
+# Timed at once: the settings program may take a while longer to end.
+check "... and the driver holds COM1 again within 1 s of the settings program letting go" \
+  taken_back_within "${lowered_at:-0}" 1000 "the flag was lowered"
+check "... and the settings program ends" e2e_wait_gone "$settings_pid" 10
+wait "$settings_bg" 2>/dev/null || true
+check "... and the keyboard types through the driver" types_into_target "back two"
+
+# The pseudo-terminal pair goes away (its socat ends) and is made again. The kernel gives the new pair the
+# lowest free numbers, which are the old ones unless another program took them meanwhile.
+com_before=$E2E_PTY_COM
+for socat_pid in "${E2E_PIDS[@]}"; do
+  if tr '\0' ' ' <"/proc/$socat_pid/cmdline" 2>/dev/null | grep -q "link=$E2E_DIR/com "; then
+    kill "$socat_pid" 2>/dev/null || true
+    wait "$socat_pid" 2>/dev/null || true
+  fi
+done
+gone_quietly() {
+  sleep 2
+  ! e2e_holds "$driver_pid" "$com_before" && e2e_alive "$driver_pid" &&
+    [[ "$(e2e_ask ask window Error)" == "window no" ]]
+}
+check "COM1's device gone: the driver lets go of it, keeps running and shows nothing" gone_quietly
+rm -f "$E2E_DIR/kbd" "$E2E_DIR/com"
+e2e_make_pty_pair
+remade_at=$(e2e_now_us)
+same_device() {
+  [[ "$E2E_PTY_COM" == "$com_before" ]] || { info "the new pair is $E2E_PTY_COM, not $com_before"; return 1; }
+}
+if check "COM1's device made again (the same pseudo-terminal)" same_device; then
+  check "... and the driver holds it again within 2 s" taken_back_within "$remade_at" 2000 "the device's return"
+  check "... and the keyboard types through the driver again" types_into_target "back three"
+fi
+
+# For the removal below, both programs run again, the settings program reading the keyboard.
+rm -f "$E2E_DIR/settings.in"
+e2e_start_settings_for_handover "$driver_pid" 400
+check "the settings program started again opens COM1" settings_opened
+
 # --- installer hooks -----------------------------------------------------------------------------------------
 # As the package installer would, from the installed package: the library in a folder of drive C:, the
 # hooks called with C: as the current drive, so that the system's "\Windows\..." paths land in C:\windows.
@@ -293,9 +390,9 @@ uninstall_init_ends_both() {
   return $ok
 }
 check "Uninstall_Init ends NimbraKB.exe and Tolvek.exe and deletes the Start-menu shortcut" uninstall_init_ends_both
-# Neither program lowers the flag at its end; only the next driver start does.
-check "the handover flag stays raised after both programs have ended" \
-  registry_value HKCU 'Software\ZelqAppFlag' ZelqAppInited "binary 1 01"
+# The settings program lowers the flag when it lets go of the keyboard, also when the removal ends it.
+check "the handover flag is lowered after both programs have ended" \
+  registry_value HKCU 'Software\ZelqAppFlag' ZelqAppInited "binary 1 00"
 uninstall_exit_withdraws() {
   installer withdraw uninstall-exit || { cat "$E2E_DIR/withdraw.out"; return 1; }
   grep -q '^uninstall-exit returned 0 ' "$E2E_DIR/withdraw.out" || { cat "$E2E_DIR/withdraw.out"; return 1; }

@@ -21,6 +21,7 @@ void ResetSettingsProcessState() {
   g_bStartEnabled = false;
   g_bStartSound = false;
   g_bKeyboardEnabled = false;
+  g_hLifeObject = 0;
 }
 
 namespace {

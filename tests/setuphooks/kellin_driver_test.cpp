@@ -22,7 +22,7 @@ TEST_P(KellinWithDriverTest, UninstallInitEndsTheDriver) {
   ASSERT_FALSE(sim::ProgramEnded(driver));
   ASSERT_TRUE(sim::PortIsOpen(kPort));
   if (handedOver) {
-    sim::RegSetByte(plat::RegRoot::CurrentUser, kHandoverKey, kHandoverFlag, 1);
+    TakeLifeByTest();
     ASSERT_TRUE(sim::RunUntilCondition(KeyboardReleased, 2000));
   }
 

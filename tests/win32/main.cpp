@@ -24,6 +24,7 @@ int ProgramMain(plat::Instance) {
   RunEmulationTests();
   RunThreadTests();
   RunEventWaitTests();
+  RunWatchingTests();
   RunSystemServiceTests();
   RunWindowTests();
   RunKeyboardTests();

@@ -12,4 +12,5 @@ void RunRegistryTests();
 void RunSerialTests();
 void RunSystemServiceTests();
 void RunThreadTests();
+void RunWatchingTests();
 void RunWindowTests();

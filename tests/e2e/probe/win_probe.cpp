@@ -25,8 +25,9 @@
 //   key <root> <path>             <n> key yes|no
 //   set <root> <path> <name> <hex>   <n> set ok|failed   a binary value of those bytes (creates the key)
 //   window <title>                <n> window yes|no          a top-level window with that title
-//   watch-flag <ms>               <n> flag <byte> <unix-us> as soon as HKCU\Software\ZelqAppFlag
-//                                 ZelqAppInited reads non-zero (polled every 2 ms), or "<n> flag timeout"
+//   watch-flag <ms> [lowered]     <n> flag <byte> <unix-us> as soon as HKCU\Software\ZelqAppFlag
+//                                 ZelqAppInited reads non-zero (with "lowered": reads 0) (polled every
+//                                 2 ms), or "<n> flag timeout"
 //   inject <count>                <n> inject <unix-us> ...   types count times "q" by SendInput (Unicode)
 //                                                            into the foreground window, 50 ms apart, with
 //                                                            the time of each call: the injection latency
@@ -144,7 +145,7 @@ void SetBinary(const char* root, const char* path, const char* name, const char*
   probe::Say("%d set %s\n", g_seq, done ? "ok" : "failed");
 }
 
-void WatchFlag(unsigned long ms) {
+void WatchFlag(unsigned long ms, bool lowered) {
   const DWORD start = GetTickCount();
   while (GetTickCount() - start < ms) {
     HKEY key;
@@ -154,7 +155,7 @@ void WatchFlag(unsigned long ms) {
       DWORD size = 1;
       LSTATUS status = RegQueryValueExW(key, L"ZelqAppInited", nullptr, nullptr, &value, &size);
       RegCloseKey(key);
-      if (status == ERROR_SUCCESS && size == 1 && value != 0) {
+      if (status == ERROR_SUCCESS && size == 1 && (value != 0) != lowered) {
         probe::Say("%d flag %u %llu\n", g_seq, value, probe::UnixMicros());
         return;
       }
@@ -276,7 +277,7 @@ void Serve(char** field, int fields) {
     Widen(field[1], title, 256);
     probe::Say("%d window %s\n", g_seq, FindWindowW(nullptr, title) ? "yes" : "no");
   } else if (strcmp(command, "watch-flag") == 0 && fields >= 2) {
-    WatchFlag(strtoul(field[1], nullptr, 10));
+    WatchFlag(strtoul(field[1], nullptr, 10), fields >= 3 && strcmp(field[2], "lowered") == 0);
   } else if (strcmp(command, "inject") == 0 && fields >= 2) {
     const int count = atoi(field[1]);
     static char line[8192];
