@@ -131,27 +131,35 @@ std::uint32_t HandoverWatchThread() {
     if (g_hWatchWake != 0) {
       plat::ArmRegKeyChange(key, g_hWatchWake);
     }
-    const bool raised = FlagRaised(key);
-    const bool alive = SettingsAliveWatched();
+    bool raised = FlagRaised(key);
+    bool alive = SettingsAliveWatched();
+
+    // Left raised by a settings program that has ended (killed): lowered, as at a start, so that the next
+    // program's raise is a change that wakes this wait (a value written again unchanged may wake nobody).
+    // Should a settings program have taken its life object meanwhile, its raise is put back.
+    if (raised && !alive) {
+      WriteFlag(key, 0);
+      alive = SettingsAliveWatched();
+      if (alive) {
+        WriteFlag(key, 1);
+      } else {
+        raised = false;
+      }
+    }
 
     if (keyboard == Keyboard::Reading) {
       if (g_bPortFailed != 0) {
         ReleaseKeyboard();
         keyboard = Keyboard::Lost;
-      } else if (raised && alive) {
+      } else if (raised) {
         ReleaseKeyboard();
         keyboard = Keyboard::Released;
-      } else if (raised) {
-        WriteFlag(key, 0);  // left raised by a settings program that has ended: lowered, as at a start
       }
     } else if (!(raised && alive)) {
       // Nobody else has the keyboard. The settings may have changed while the settings program ran; read
       // them afresh, which also says whether the user left the port free on purpose.
       if (LoadSettings()) {
         keyboard = TakeKeyboard() ? Keyboard::Reading : Keyboard::Lost;
-        if (keyboard == Keyboard::Reading && raised) {
-          WriteFlag(key, 0);
-        }
       } else {
         keyboard = Keyboard::Released;
       }

@@ -329,19 +329,6 @@ if ((idle > 0)); then
   out "$(measure_idle driver "$driver_pid" "$E2E_DIR/driver-threads")"
   out "$(measure_sleeps driver "$driver_pid" "$E2E_DIR/driver-threads")"
 fi
-e2e_ask ask end-driver >/dev/null
-e2e_wait_gone "$driver_pid" 10 || e2e_die "the driver did not end"
-if ((idle > 0)); then
-  e2e_wine_bg comprobe $((idle + 60)) "$probes/nimbra_com_probe.exe" --seconds $((idle + 50))
-  e2e_wait_for comprobe '^ready' 20 || e2e_die "the COM probe did not open COM1"
-  comprobe_pid=$(e2e_program_pid "$E2E_BG_PID")
-  sleep 2
-  out ""
-  out "For comparison, a program that only waits on COM1 (nimbra_com_probe: WaitCommEvent, no other thread):"
-  out "$(measure_idle comprobe "$comprobe_pid")"
-  e2e_send comprobe quit || true
-fi
-
 # --- handover both ways -------------------------------------------------------------------------------------
 # The driver lets go of COM1 when the settings program raises the flag, and holds it again when that program
 # stops: killed while it reads (odd rounds), or closed with OK right after its sheet shows, before its page
@@ -378,6 +365,19 @@ if ((handovers > 0)); then
   out "released after the raise:              ${releases[*]:-none}"
   out "held again after the kill while it reads: ${backs_kill[*]:-none}"
   out "held again after OK before the page's open: ${backs_ok[*]:-none}"
+fi
+
+e2e_ask ask end-driver >/dev/null
+e2e_wait_gone "$driver_pid" 10 || e2e_die "the driver did not end"
+if ((idle > 0)); then
+  e2e_wine_bg comprobe $((idle + 60)) "$probes/nimbra_com_probe.exe" --seconds $((idle + 50))
+  e2e_wait_for comprobe '^ready' 20 || e2e_die "the COM probe did not open COM1"
+  comprobe_pid=$(e2e_program_pid "$E2E_BG_PID")
+  sleep 2
+  out ""
+  out "For comparison, a program that only waits on COM1 (nimbra_com_probe: WaitCommEvent, no other thread):"
+  out "$(measure_idle comprobe "$comprobe_pid")"
+  e2e_send comprobe quit || true
 fi
 
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)

@@ -196,6 +196,31 @@ TEST_F(DriverTest, KeyboardSwitchedOffInTheSettingsStaysFreeAfterTheSettingsProg
   EXPECT_TRUE(sim::Errors().empty()) << ::testing::PrintToString(sim::Errors());
 }
 
+// A settings program killed with the keyboard switched off leaves the flag raised, and the next one raises
+// it again: a value written unchanged may wake nobody, so the driver lowers the left-over flag, and the
+// next program's raise wakes it. That program, once it has the keyboard and is killed too, gives it back.
+TEST_F(DriverTest, AfterASettingsProgramKilledWithTheKeyboardOffTheNextOneIsWatchedToo) {
+  StartDriver();
+  sim::RunUntil(300);
+  sim::RegSetByte(plat::RegRoot::CurrentUser, kSettingsKey, u"InitedFlag", 0);
+  const plat::Handle first = StartPlayedSettings();
+  sim::RunUntil(1000);
+  ASSERT_FALSE(DriverReads());
+  sim::KillProgram(first);
+  sim::RunUntil(2000);
+  EXPECT_FALSE(DriverReads()) << "the keyboard stays off, as the user chose";
+  ExpectFlag(0);
+
+  const plat::Handle next = StartPlayedSettings();
+  sim::RunUntil(2500);
+  TellPlayedSettings(PlayedCommand::TickBox);
+  sim::RunUntil(3500);
+  ASSERT_TRUE(PlayedSettingsHoldsPort());
+  sim::KillProgram(next);
+  ASSERT_TRUE(sim::RunUntilCondition(DriverReads, 3500 + kTakeBackWithinMs));
+  EXPECT_TRUE(sim::Errors().empty()) << ::testing::PrintToString(sim::Errors());
+}
+
 // A driver started while a settings program starts up (its flag raised, its port not yet opened) neither
 // lowers the flag nor keeps the port, and takes the keyboard once that program ends.
 TEST_F(DriverTest, StartDuringASettingsStartUpLeavesTheKeyboardToIt) {
