@@ -80,6 +80,14 @@ plat::Handle StartProgram(const std::string& name, std::function<int(plat::Insta
 void KillProgram(plat::Handle program) {
   Program* p = ProgramByHandle(program);
   if (!p || p->ended) return;
+  // Each thread killed is an end from outside, on purpose: what it had not done yet was cut off by design.
+  World& w = W();
+  for (auto& t : w.threads) {
+    if (t->program == p && !t->ended) {
+      w.threadEnds.push_back(sim::ThreadEndFromOutside{static_cast<std::uint32_t>(w.now), t->handle, 1,
+                                                       Self()->handle, false, false});
+    }
+  }
   if (p->main) EndThreadFromOutside(p->main, 1, false);
   p->exitCode = 1;
   EndProgram(p);

@@ -101,7 +101,8 @@ bool LockHeld(plat::Lock* lock);
 plat::Handle StartProgram(const std::string& name, std::function<int(plat::Instance)> main);
 bool ProgramEnded(plat::Handle program);
 // Kills the program from outside, as the system's task manager does: every thread of it ends at once, without
-// running its code again; its windows, ports, events and life objects go as at any process end.
+// running its code again; its windows, ports, events and life objects go as at any process end. Each of its
+// threads is listed among the ends from outside (ThreadEndsFromOutside).
 void KillProgram(plat::Handle program);
 int ProgramExitCode(plat::Handle program);
 // The module instance that programs of that name get (the same value for the world's life).

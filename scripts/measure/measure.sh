@@ -22,8 +22,8 @@
 #             from Wine's
 #   handover  over HANDOVERS starts of the settings program beside the running driver: how long after the
 #             raised flag the driver lets go of COM1, and how long after the settings program stops (killed
-#             while it reads, or closed with OK before its page opens the port, in turn) the driver holds
-#             COM1 again
+#             while it reads, or closed with OK before its page opens the port and lowering the flag, in
+#             turn) the driver holds COM1 again
 #   sim       (with --sim-seeds N, N > 0) the simulator's fidelity benchmark, typing_fidelity, N seeds, and
 #             the key path benchmark's latency in virtual time (byte -> first effect, over 60 phases)
 #
@@ -333,7 +333,7 @@ fi
 # The driver lets go of COM1 when the settings program raises the flag, and holds it again when that program
 # stops: killed while it reads (odd rounds), or closed with OK right after its sheet shows, before its page
 # opens the port (even rounds). Times are from the flag's raise (seen by the window probe) and from the kill
-# or the OK to the moment the driver's process holds (or no longer holds) the device, polled every 10 ms.
+# or the flag's lowering to the moment the driver's process holds (or no longer holds) the device, polled every 10 ms.
 if ((handovers > 0)); then
   [[ "$(e2e_ask ask set HKCU 'Software\KBAppFlag' InitedFlag 01)" == "set ok" ]] || e2e_die "registry set-up"
   releases=() backs_kill=() backs_ok=()
@@ -351,7 +351,11 @@ if ((handovers > 0)); then
     else
       for ((i = 0; i < 500; i++)); do [[ "$(e2e_ask ask sheet)" == "sheet yes" ]] && break; sleep 0.01; done
       e2e_ask ask sheet-ok >/dev/null
-      stopped_at=$(e2e_now_us)
+      # Timed from the flag's lowering, which the settings program does once it has stopped reading: the
+      # time it takes to handle the OK is its own.
+      e2e_ask_begin ask watch-flag 10000 lowered
+      [[ "$(e2e_ask_end ask 15)" =~ ^flag\ 0\ ([0-9]+)$ ]] || continue
+      stopped_at=${BASH_REMATCH[1]}
     fi
     if back_at=$(e2e_wait_holds "$driver_pid" "$E2E_PTY_COM" yes 10); then
       ms=$(( (back_at - stopped_at) / 1000 ))
@@ -364,7 +368,7 @@ if ((handovers > 0)); then
   out "## Handover over $handovers starts of the settings program (ms; polled every 10 ms)"
   out "released after the raise:              ${releases[*]:-none}"
   out "held again after the kill while it reads: ${backs_kill[*]:-none}"
-  out "held again after OK before the page's open: ${backs_ok[*]:-none}"
+  out "held again after the flag's lowering (OK before the page's open): ${backs_ok[*]:-none}"
 fi
 
 e2e_ask ask end-driver >/dev/null

@@ -132,20 +132,24 @@ void WriteEnabled(std::uint8_t value) {
 // for a bounded time.
 // Its reader: every make that arrives is typed (a posted press), so the keys the user types while the
 // settings program has the keyboard are not lost to it. Ends when the port is closed or goes away.
+void TypeWhatArrived(plat::Handle port) {
+  std::uint8_t b = 0;
+  std::uint32_t read = 0;
+  while (plat::ReadPort(port, &b, 1, &read) && read == 1) {
+    if ((b & 0x80) == 0) {
+      const std::uint32_t state = 0x80;
+      const std::uint32_t ch = 'x';
+      plat::PostKeyboardMessage(plat::kTargetSystemChooses, 'X', 0x80, 1, &state, &ch);
+    }
+  }
+}
+
 std::uint32_t PlayedReader() {
   const plat::Handle port = g_played.port;
   plat::SetCommEventMask(port, plat::COMM_EV_RXCHAR);
   std::uint32_t events = 0;
   while (plat::WaitCommEvent(port, &events)) {
-    std::uint8_t b = 0;
-    std::uint32_t read = 0;
-    while (plat::ReadPort(port, &b, 1, &read) && read == 1) {
-      if ((b & 0x80) == 0) {
-        const std::uint32_t state = 0x80;
-        const std::uint32_t ch = 'x';
-        plat::PostKeyboardMessage(plat::kTargetSystemChooses, 'X', 0x80, 1, &state, &ch);
-      }
-    }
+    TypeWhatArrived(port);
   }
   return 0;
 }
@@ -167,8 +171,12 @@ void OpenWithRetry() {
   g_played.openFailed = true;
 }
 
+// What arrived before the click is typed first, as a reader that keeps up has typed it.
 void ClosePlayedPort() {
   if (g_played.port != plat::kInvalidHandle) {
+    if (g_played.types) {
+      TypeWhatArrived(g_played.port);
+    }
     plat::CloseHandle(g_played.port);
     g_played.port = plat::kInvalidHandle;
   }
