@@ -26,6 +26,7 @@ int ProgramMain(plat::Instance) {
   RunEventWaitTests();
   RunSystemServiceTests();
   RunWindowTests();
+  RunWindowOwnerTests();
   RunKeyboardTests();
   RunMouseTests();
   RunDialogTests();

@@ -13,3 +13,4 @@ void RunSerialTests();
 void RunSystemServiceTests();
 void RunThreadTests();
 void RunWindowTests();
+void RunWindowOwnerTests();
