@@ -457,6 +457,25 @@ TEST_F(DriverTest, ReconfigurePulsesRtsAndTellsTheJoystick) {
 
 // However many reconfigure messages arrive while its failure box is shown, the user sees that one box; the
 // messages are answered 0 meanwhile, and once it is dismissed a new failure shows a box again.
+// The start's own configure-failure box is up when reconfigure messages come: they stack no box on it.
+TEST_F(DriverTest, NoReconfigureBoxOverTheStartsFailureBox) {
+  sim::FailSetLineSettings(kPort);
+  const plat::Handle driver = StartDriver();
+  ASSERT_TRUE(sim::RunUntilCondition([] { return !sim::OpenMessageBoxes().empty(); }, 500));
+  ASSERT_EQ(sim::OpenMessageBoxes()[0].text, u"Unable to configure the serial port");
+  sim::FailSetLineSettings(kPort, 100);
+  for (int i = 0; i < 3; ++i) {
+    plat::PostMessage(DriverWindow(), WM_RECONFIGURE, 0, 0);
+  }
+  sim::RunFor(100);
+  EXPECT_EQ(plat::SendMessage(DriverWindow(), WM_RECONFIGURE, 0, 0), 0);
+  EXPECT_EQ(sim::OpenMessageBoxes().size(), 1u);
+  ASSERT_TRUE(sim::DismissMessageBox());
+  ASSERT_TRUE(sim::RunUntilCondition([driver] { return sim::ProgramEnded(driver); }, sim::Now() + 500));
+  EXPECT_EQ(EffectsOf(sim::EffectKind::MessageBox).size(), 1u);
+  EXPECT_TRUE(sim::Errors().empty());
+}
+
 TEST_F(DriverTest, ReconfigureFailureShowsOneBoxAtATime) {
   StartDriver();
   sim::RunFor(100);
