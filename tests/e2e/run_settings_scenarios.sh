@@ -4,6 +4,8 @@
 #   box cleared   the driver reads the keyboard, the settings program takes it over, and a click clears
 #                 "Enable Keyboard ": no program holds COM1 and InitedFlag is 0; OK then ends the settings
 #                 program, and still no program holds COM1 (the user's choice to leave the port free)
+#   second start  the settings program reads the keyboard hidden; starting it again shows it in front, and the
+#                 second start ends without taking COM1
 #   removal       with the driver and a settings program running and another program's window titled
 #                 "Arvo Nimbra Keyboard" made after theirs, Uninstall_Init ends both programs and leaves
 #                 that window and its program alone
@@ -97,6 +99,39 @@ sheet_up() {
   done
 }
 sheet_up || e2e_die "the settings program's sheet did not come up"
+
+# --- second start -------------------------------------------------------------------------------------------
+# The running program reads the keyboard hidden (ticked, then OK); a second start brings it back to the front
+# and ends, leaving the keyboard with it.
+enable_and_hide() {
+  [[ "$(e2e_ask ask sheet-click 1000)" == "sheet-click 1000 posted" ]] || return 1
+  e2e_wait_holds "$settings2_pid" "$E2E_PTY_COM" yes 10 >/dev/null || { info "COM1 not opened"; return 1; }
+  [[ "$(e2e_ask ask sheet-ok)" == "sheet-ok posted" ]] || return 1
+  local deadline=$(( $(e2e_now_us) + 5000000 ))
+  until [[ "$(e2e_ask ask sheet-visible)" == "sheet-visible no" ]]; do
+    (( $(e2e_now_us) < deadline )) || { info "the sheet stays shown"; return 1; }
+    sleep 0.1
+  done
+}
+check "ticked, then OK: the settings program reads the keyboard hidden" enable_and_hide
+second_start_brings_forward() {
+  local status=0 t0 ms answer deadline
+  t0=$(e2e_now_us)
+  e2e_wine 30 "$NIMBRA_SETTINGS" >"$E2E_DIR/settings3.out" 2>"$E2E_DIR/settings3.err" || status=$?
+  ms=$(elapsed_ms "$t0")
+  info "second NimbraKB.exe: exit code $status after $ms ms (Wine's own start included)"
+  (( status == 0 && ms < 5000 )) || return 1
+  deadline=$(( $(e2e_now_us) + 3000000 ))
+  until [[ "$(e2e_ask ask sheet-visible)" == "sheet-visible yes" ]]; do
+    (( $(e2e_now_us) < deadline )) || { info "the sheet stays hidden"; return 1; }
+    sleep 0.1
+  done
+  answer=$(e2e_ask ask foreground)
+  [[ "$answer" == 'foreground "Arvo Nimbra Keyboard"' ]] || { differs 'foreground "Arvo Nimbra Keyboard"' "$answer"; return 1; }
+  e2e_holds "$settings2_pid" "$E2E_PTY_COM" || { info "the running program lost COM1"; return 1; }
+}
+check "a second start brings the running program to the front and ends; the first keeps COM1" \
+  second_start_brings_forward
 # Another program's window with the settings program's title, made after it: on the desktop the install
 # folder's window carries that name.
 e2e_wine_bg other 300 "$NIMBRA_TEXT_TARGET" --title "Arvo Nimbra Keyboard"
