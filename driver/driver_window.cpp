@@ -8,6 +8,7 @@
 #include "portsetup/joystick.h"
 
 plat::Instance g_hInst = 0;
+bool g_bAboutShown = false;
 
 namespace {
 
@@ -91,7 +92,12 @@ plat::LResult DriverWndProc(plat::Window window, std::uint32_t message, plat::WP
           plat::SendMessage(window, plat::MSG_CLOSE, 0, 0);
           return 0;
         case IDM_ABOUT:
-          plat::DialogBox(g_hInst, IDD_ABOUT, window, AboutDlgProc, 0);
+          // The dialog's own loop hands a further About command to this window: one dialog is enough.
+          if (!g_bAboutShown) {
+            g_bAboutShown = true;
+            plat::DialogBox(g_hInst, IDD_ABOUT, window, AboutDlgProc, 0);
+            g_bAboutShown = false;
+          }
           return 0;
         default:
           break;

@@ -6,6 +6,8 @@
 #include "platform/platform.h"
 
 extern plat::Instance g_hInst;
+// True while the About dialog is shown.
+extern bool g_bAboutShown;
 
 // Creates the hidden window; false when another instance is running (its window is told to hide) or the
 // window cannot be created.

@@ -150,6 +150,9 @@ bool TerminateThread(Handle thread, std::uint32_t exitCode);
 [[noreturn]] void ExitThread(std::uint32_t exitCode);
 
 void Sleep(std::uint32_t ms);
+// Sleeps on a thread that a library's host owns (the package installer's): no end request of ours can
+// reach it, so the wait is the system's plain one, without what Sleep brings along for our own threads.
+void SleepOnHostThread(std::uint32_t ms);
 // Milliseconds since an arbitrary start (virtual time on the simulated handheld).
 std::uint32_t GetTickCount();
 
@@ -334,6 +337,14 @@ bool UpdateWindow(Window window);
 bool IsWindowVisible(Window window);
 // A top-level window by class and/or title (nullptr matches any). kNoWindow when there is none.
 Window FindWindow(const Char* className, const Char* title);
+// The next top-level window after `after` (kNoWindow: from the first) by class and/or title, in the order
+// FindWindow looks; kNoWindow when there is no further one. Hidden windows count.
+Window FindWindowAfter(Window after, const Char* className, const Char* title);
+// The name of the program that owns a window: its file name without folder and extension ("NimbraKB"),
+// always terminated and cut to the buffer; the number of characters, 0 when it cannot be told.
+int GetWindowProgramName(Window window, Char* buffer, int chars);
+// Makes the window the foreground window, as the shell does for a program started a second time.
+bool BringWindowToFront(Window window);
 Window GetForegroundWindow();
 Window GetActiveWindow();
 // The window's title, always terminated and cut to the buffer; the number of characters copied.

@@ -3,7 +3,7 @@
 #include "keypath/key_state.h"
 
 plat::LineSettings g_dcbComPort;
-bool g_bRtsFailureShown = false;
+int g_nErrorBoxesShown = 0;
 
 namespace {
 
@@ -77,7 +77,9 @@ bool CloseComPort(plat::Handle port) {
 }
 
 void ShowPortError(plat::Window owner, const plat::Char* text) {
+  ++g_nErrorBoxesShown;
   plat::MessageBox(owner, text, u"Error", plat::MSGBOX_OK);
+  --g_nErrorBoxesShown;
 }
 
 bool ApplyRtsPulse() {
@@ -90,14 +92,12 @@ bool ApplyRtsPulse() {
 }
 
 bool PulseRts(plat::Window messageBoxOwner) {
-  if (g_bRtsFailureShown) {
+  if (g_nErrorBoxesShown > 0) {
     return false;
   }
   const bool applied = ApplyRtsPulse();
   if (!applied) {
-    g_bRtsFailureShown = true;
     ShowPortError(messageBoxOwner, u"Unable to configure the serial port");
-    g_bRtsFailureShown = false;
   }
   return applied;
 }

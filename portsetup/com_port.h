@@ -12,9 +12,9 @@ inline constexpr std::uint32_t WM_RECONFIGURE = 0x432;
 // The line settings as last prepared for the port; the RTS pulse edits and applies this record again.
 extern plat::LineSettings g_dcbComPort;
 
-// True while the box of a failed RTS pulse is shown. Its message loop would hand a further WM_RECONFIGURE
-// to its window at once, and every one of them would stack a box of its own.
-extern bool g_bRtsFailureShown;
+// How many of the program's error boxes are shown now. A box's message loop hands a further WM_RECONFIGURE
+// to its window at once, and a failed pulse would stack a box of its own on it.
+extern int g_nErrorBoxesShown;
 
 // Opens the named port into g_hComPort and configures it; false when it cannot be opened or configured. A
 // configuration failure is shown in a message box without owner, after the port has been closed again
@@ -40,6 +40,6 @@ void ShowPortError(plat::Window owner, const plat::Char* text);
 bool ApplyRtsPulse();
 
 // Drops RTS and raises it again on g_hComPort. False when the port would not take the settings, which a
-// message box owned by `messageBoxOwner` tells the user; while that box is shown, a further pulse does
-// nothing and yields false.
+// message box owned by `messageBoxOwner` tells the user; while any error box of the program is shown, a
+// pulse does nothing and yields false.
 bool PulseRts(plat::Window messageBoxOwner);

@@ -21,15 +21,22 @@ void ReleasePort() {
 }  // namespace
 
 bool StartEmbeddedReader(const plat::Char* portName) {
+  const ReaderStart start = TryStartEmbeddedReader(portName);
+  if (start == ReaderStart::PortTaken) {
+    ShowError(u"Unable to open the port");
+  }
+  return start == ReaderStart::Running;
+}
+
+ReaderStart TryStartEmbeddedReader(const plat::Char* portName) {
   g_hComPort = plat::OpenSerialPort(portName);
   if (g_hComPort == plat::kInvalidHandle) {
-    ShowError(u"Unable to open the port");
-    return false;
+    return ReaderStart::PortTaken;
   }
   if (const plat::Char* failure = ConfigureComPort()) {
     ReleasePort();
     ShowError(failure);
-    return false;
+    return ReaderStart::Failed;
   }
   // Someone typing on the hardware keyboard has no use for the on-screen one.
   g_bLowerInputPanelPerByte = 1;
@@ -37,9 +44,9 @@ bool StartEmbeddedReader(const plat::Char* portName) {
   if (g_hReaderThread == 0) {
     ReleasePort();
     ShowError(u"Unable to create the read thread");
-    return false;
+    return ReaderStart::Failed;
   }
-  return true;
+  return ReaderStart::Running;
 }
 
 void StopEmbeddedReader() {

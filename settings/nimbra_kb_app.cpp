@@ -9,6 +9,7 @@
 #include "settings/nimbra_kb_sheet.h"
 #include "settings/nimbra_view.h"
 #include "settings/resource_ids.h"
+#include "settings/second_instance.h"
 
 bool g_bStartEnabled = false;
 bool g_bStartSound = false;
@@ -49,6 +50,11 @@ void HandKeyboardBack() {
 }
 
 CNimbraKBApp::CNimbraKBApp() : CWinApp(nullptr) {
+  // Started again while running: the running program comes to the front and keeps the keyboard.
+  m_bSecondInstance = BringRunningInstanceForward();
+  if (m_bSecondInstance) {
+    return;
+  }
   // The key-state lock outlives every enable and disable of the embedded reader.
   InitKeyState();
 
@@ -97,6 +103,9 @@ int CNimbraKBApp::ExitInstance() {
 }
 
 bool CNimbraKBApp::InitInstance() {
+  if (m_bSecondInstance) {
+    return false;
+  }
   StartCompanionProgram();
   SetRegistryKey(u"Local AppWizard-Generated Applications");
   AddDocTemplate(new (std::nothrow) CSingleDocTemplate(

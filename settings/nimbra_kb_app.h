@@ -31,6 +31,7 @@ class CNimbraKBApp : public CWinApp {
 
  private:
   plat::Handle m_hWriteEvent = 0;  // held until the program ends
+  bool m_bSecondInstance = false;  // another instance runs: this one ends at once
 
   DECLARE_MESSAGE_MAP()
 };

@@ -10,6 +10,7 @@
 #include "settings/embedded_reader.h"
 #include "settings/nimbra_kb_app.h"
 #include "settings/resource_ids.h"
+#include "settings/second_instance.h"
 
 IMPLEMENT_DYNAMIC(CNimbraKBSheet, CPropertySheet)
 
@@ -69,6 +70,12 @@ plat::LResult CNimbraKBSheet::WindowProc(std::uint32_t message, plat::WParam wPa
     StopEmbeddedReader();
     HandKeyboardBack();
     plat::PostQuitMessage(0);
+  } else if (message == WM_SHOW_SETTINGS) {
+    // Started again by the user: a hidden sheet comes back as when the program comes to the foreground.
+    if (m_nReappearTimer != 0) {
+      Reappear();
+    }
+    return 1;
   } else if (message == WM_RECONFIGURE) {
     LockJoystick(0);
     if (!PulseRts(m_hWnd)) {
@@ -106,14 +113,21 @@ void CNimbraKBSheet::OnTimer(std::uintptr_t id) {
     CString productName;
     productName.LoadString(IDS_PRODUCT_NAME);
     if (!productName.IsEmpty() && productName == title) {
-      CreateCommandBar();
-      ShowWindow(plat::SHOW_SHOW);
-      ShowMainWindow(plat::SHOW_SHOW);
-      KillTimer(kReappearTimer);
-      m_nReappearTimer = 0;
+      Reappear();
     }
   }
   CPropertySheet::OnTimer(id);
+}
+
+void CNimbraKBSheet::Reappear() {
+  // Timer messages already queued come after this one: the sheet has one command bar however many.
+  if (m_pCommandBar == nullptr) {
+    CreateCommandBar();
+  }
+  ShowWindow(plat::SHOW_SHOW);
+  ShowMainWindow(plat::SHOW_SHOW);
+  KillTimer(kReappearTimer);
+  m_nReappearTimer = 0;
 }
 
 void CNimbraKBSheet::OnClose() {

@@ -33,6 +33,7 @@ class CNimbraKBSheet : public CPropertySheet {
 
  private:
   void CreateCommandBar();
+  void Reappear();
 
   CPropPgeConfig m_pageConfig;
   CPropPgeAbout m_pageAbout;

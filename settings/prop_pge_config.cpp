@@ -7,6 +7,7 @@
 #include "keypath/output_thread.h"
 #include "portsetup/joystick.h"
 #include "portsetup/registry_keys.h"
+#include "portsetup/window_names.h"
 #include "settings/embedded_reader.h"
 #include "settings/nimbra_kb_app.h"
 #include "settings/resource_ids.h"
@@ -47,6 +48,20 @@ void StoreBytes(bool create, std::initializer_list<std::pair<const plat::Char*, 
   plat::RegCloseKey(key);
 }
 
+// The handover flag raised again, so that a driver that has taken the keyboard back lets go of it.
+void RaiseHandoverFlag() {
+  plat::RegKey key = 0;
+  if (plat::RegCreateKey(plat::RegRoot::CurrentUser, REGKEY_HANDOVER, &key)) {
+    const std::uint8_t raised = 1;
+    plat::RegWriteValue(key, REGVAL_HANDOVER, plat::REG_TYPE_BINARY, &raised, 1);
+    plat::RegCloseKey(key);
+  }
+}
+
+bool DriverWindowExists() {
+  return plat::FindWindow(DRIVER_WINDOW_CLASS, DRIVER_WINDOW_TITLE) != plat::kNoWindow;
+}
+
 int StoredRepeatInterval() {
   plat::RegKey key = 0;
   if (!plat::RegOpenKey(plat::RegRoot::CurrentUser, REGKEY_SETTINGS, &key)) {
@@ -71,7 +86,7 @@ bool CPropPgeConfig::OnInitDialog() {
   CPropertyPage::OnInitDialog();
   m_nRepeatInterval = StoredRepeatInterval();
   if (g_bStartEnabled) {
-    // The keyboard starts a second later, through both check-box handlers: by then the driver has let go.
+    // The keyboard starts a second later: by then the driver has let go.
     SetTimer(kStartTimer, kStartDelayMs);
   }
   g_nRepeatDelay = kDefaultDelay;
@@ -104,14 +119,20 @@ void CPropPgeConfig::ShowRepeatInterval() const {
 }
 
 void CPropPgeConfig::OnEnableKeyboard() {
+  if (m_bEnabling) {
+    // The box toggled itself: it shows again what is in progress, and the outcome decides what it shows.
+    CheckDlgButton(IDC_ENABLE_KEYBOARD, plat::CHECK_SET);
+    return;
+  }
   if (IsDlgButtonChecked(IDC_ENABLE_KEYBOARD) == plat::CHECK_SET) {
-    EnableKeyboard();
+    EnableKeyboard(true);
   } else {
     DisableKeyboard();
   }
 }
 
-void CPropPgeConfig::EnableKeyboard() {
+// Only the user's click stores the keyboard as enabled; the start timer acts on what is stored already.
+void CPropPgeConfig::EnableKeyboard(bool byClick) {
   if (g_hComPort != plat::kInvalidHandle) {
     // Already running: the start timer found the box that the user had set again in the first second.
     // Opening the port a second time would fail and lose the running reader's port.
@@ -119,15 +140,81 @@ void CPropPgeConfig::EnableKeyboard() {
   }
   g_bKeyboardEnabled = true;
   plat::EnableHardwareKeyboard(1);
-  StoreBytes(true, {{REGVAL_ENABLED, 1}});
-  if (StartEmbeddedReader(u"COM1:")) {
-    g_hOutputThread = plat::CreateThread(OutputThread);
-    LockJoystick(0);
-    m_nPollTimer = SetTimer(kPollTimer, kPollPeriodMs);
-    EnableSettingControls(true);
+  if (byClick) {
+    StoreBytes(true, {{REGVAL_ENABLED, 1}});
+  }
+  m_bEnabling = true;
+  m_bClickBoxAfterEnable = !byClick;
+  m_nEnableStartedAt = plat::GetTickCount();
+  if (!DriverWindowExists()) {
+    // Nobody will let go of the port for us: say so at once.
+    if (StartEmbeddedReader(u"COM1:")) {
+      FinishEnable();
+    } else {
+      FailEnable();
+    }
     return;
   }
-  // StartEmbeddedReader has told the user why.
+  switch (TryStartEmbeddedReader(u"COM1:")) {
+    case ReaderStart::Running:
+      FinishEnable();
+      return;
+    case ReaderStart::Failed:
+      FailEnable();
+      return;
+    case ReaderStart::PortTaken:
+      // A driver that started while this program was starting has lowered the flag and kept the port, or
+      // its watcher has not got round to letting go yet: ask again and give it time.
+      RaiseHandoverFlag();
+      SetTimer(kOpenRetryTimer, kOpenRetryPeriodMs);
+      return;
+  }
+}
+
+void CPropPgeConfig::TryOpenAgain() {
+  // Stopped while the attempt runs: a box that it shows runs timers in its own loop.
+  KillTimer(kOpenRetryTimer);
+  if (plat::GetTickCount() - m_nEnableStartedAt >= kOpenRetryForMs) {
+    // The last attempt, which tells the user when the port is still taken.
+    if (StartEmbeddedReader(u"COM1:")) {
+      FinishEnable();
+    } else {
+      FailEnable();
+    }
+    return;
+  }
+  switch (TryStartEmbeddedReader(u"COM1:")) {
+    case ReaderStart::Running:
+      FinishEnable();
+      return;
+    case ReaderStart::Failed:
+      FailEnable();
+      return;
+    case ReaderStart::PortTaken:
+      SetTimer(kOpenRetryTimer, kOpenRetryPeriodMs);
+      return;
+  }
+}
+
+void CPropPgeConfig::FinishEnable() {
+  m_bEnabling = false;
+  g_hOutputThread = plat::CreateThread(OutputThread);
+  LockJoystick(0);
+  m_nPollTimer = SetTimer(kPollTimer, kPollPeriodMs);
+  EnableSettingControls(true);
+  if (m_bClickBoxAfterEnable) {
+    OnEnableSound();
+  }
+}
+
+// The user has been told why. A port that could not be had is no choice of the user's: the stored setting
+// stays, so the driver still serves the keyboard after this program.
+void CPropPgeConfig::FailEnable() {
+  m_bEnabling = false;
+  if (g_hComPort != plat::kInvalidHandle) {
+    // The keyboard runs after all: the page must show what runs.
+    return;
+  }
   CheckDlgButton(IDC_ENABLE_KEYBOARD, plat::CHECK_CLEAR);
   CheckDlgButton(IDC_ENABLE_SOUND, plat::CHECK_CLEAR);
   EnableSettingControls(false);
@@ -135,7 +222,6 @@ void CPropPgeConfig::EnableKeyboard() {
   // The click in memory follows the box just cleared, or a later start would click with the box clear; the
   // stored setting stays the user's.
   g_bSoundOn = 0;
-  StoreBytes(false, {{REGVAL_ENABLED, 0}});
 }
 
 void CPropPgeConfig::DisableKeyboard() {
@@ -178,13 +264,19 @@ void CPropPgeConfig::OnTimer(std::uintptr_t id) {
     // Stopped before the handlers run: a failing start shows a box, whose message loop would run this timer
     // again and stack a box for every second the user takes.
     KillTimer(kStartTimer);
-    OnEnableKeyboard();
-    // Only a keyboard that runs takes the click box's state. When the port could not be had, or the user
-    // cleared box 1000 meanwhile, the click box has been cleared by the page, not by the user, and the stored
-    // click setting is to stay as it was.
-    if (g_bKeyboardEnabled) {
-      OnEnableSound();
+    // A box that the user cleared meanwhile has been handled by that click. The click box's state is taken
+    // only once the keyboard runs: when the port cannot be had, the click box is cleared by the page, not by
+    // the user, and the stored click setting is to stay as it was.
+    if (IsDlgButtonChecked(IDC_ENABLE_KEYBOARD) == plat::CHECK_SET && !m_bEnabling) {
+      if (g_hComPort != plat::kInvalidHandle) {
+        // The user's clicks have started it already; the click box goes with it now.
+        OnEnableSound();
+      } else {
+        EnableKeyboard(false);
+      }
     }
+  } else if (id == kOpenRetryTimer) {
+    TryOpenAgain();
   } else if (id == kPollTimer) {
     const int position = m_ctlRepeatRate.GetPos();
     if (position != m_nRepeatInterval) {

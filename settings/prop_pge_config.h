@@ -22,6 +22,11 @@ class CPropPgeConfig : public CPropertyPage {
   static constexpr std::uint32_t kStartDelayMs = 1000;
   static constexpr std::uintptr_t kPollTimer = 10;  // follows the trackbar while the keyboard is enabled
   static constexpr std::uint32_t kPollPeriodMs = 200;
+  // While the driver may still hold the port, the open is tried again this often, for this long, before
+  // the page says that it cannot have the port.
+  static constexpr std::uintptr_t kOpenRetryTimer = 11;
+  static constexpr std::uint32_t kOpenRetryPeriodMs = 100;
+  static constexpr std::uint32_t kOpenRetryForMs = 3000;
 
   CTrackbarCtrl m_ctlRepeatRate;
   int m_nRepeatInterval = 0;  // milliseconds, as last taken from the registry or the trackbar
@@ -39,10 +44,18 @@ class CPropPgeConfig : public CPropertyPage {
   DECLARE_MESSAGE_MAP()
 
  private:
-  void EnableKeyboard();
+  void EnableKeyboard(bool byClick);
+  void TryOpenAgain();
+  void FinishEnable();
+  void FailEnable();
   void DisableKeyboard();
   void EnableSettingControls(bool enable) const;
   void ShowRepeatInterval() const;
 
   std::uintptr_t m_nPollTimer = 0;  // 0 until the poll timer was first started
+  // From the first open until the keyboard runs or the failure has been shown: a click on box 1000 then
+  // would start a second enable under the first one.
+  bool m_bEnabling = false;
+  bool m_bClickBoxAfterEnable = false;  // the start timer's enable also takes the click box's state
+  std::uint32_t m_nEnableStartedAt = 0;
 };

@@ -4,6 +4,7 @@
 
 #include "driver/driver_window.h"
 #include "driver/handover_watch.h"
+#include "driver/resource_ids.h"
 #include "keypath/key_state.h"
 #include "portsetup/com_port.h"
 #include "tests/driver/driver_test_support.h"
@@ -367,6 +368,34 @@ TEST_P(AboutTest, ShowsTheAboutDialogUntilOk) {
 INSTANTIATE_TEST_SUITE_P(Ways, AboutTest, ::testing::ValuesIn(kAboutCases),
                          [](const auto& info) { return CaseName(info.param.name); });
 
+// About while About is shown does nothing: one dialog however often it is asked for, and after its OK the
+// next request shows it again.
+TEST_F(DriverTest, OneAboutDialogAtATime) {
+  StartDriver();
+  sim::RunFor(100);
+  const std::u16string title = u"About Tolvek";
+  auto dialogs = [&title] {
+    int count = 0;
+    for (plat::Window w = plat::FindWindowAfter(plat::kNoWindow, nullptr, title.c_str());
+         w != plat::kNoWindow; w = plat::FindWindowAfter(w, nullptr, title.c_str())) {
+      ++count;
+    }
+    return count;
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    for (int i = 0; i < 5; ++i) {
+      plat::PostMessage(DriverWindow(), plat::MSG_COMMAND, IDM_ABOUT, 0);
+    }
+    sim::RunFor(200);
+    ASSERT_EQ(dialogs(), 1);
+    plat::PostMessage(sim::FindAnyWindow(nullptr, &title), plat::MSG_COMMAND, plat::ID_OK, 0);
+    sim::RunFor(200);
+    EXPECT_EQ(dialogs(), 0);
+  }
+  EXPECT_TRUE(sim::Errors().empty());
+}
+
 // The installer's destroy message reaches the driver while its main thread is held in a modal loop, and
 // ends it all the same.
 struct HeldCase {
@@ -429,6 +458,25 @@ TEST_F(DriverTest, ReconfigurePulsesRtsAndTellsTheJoystick) {
 
 // However many reconfigure messages arrive while its failure box is shown, the user sees that one box; the
 // messages are answered 0 meanwhile, and once it is dismissed a new failure shows a box again.
+// The start's own configure-failure box is up when reconfigure messages come: they stack no box on it.
+TEST_F(DriverTest, NoReconfigureBoxOverTheStartsFailureBox) {
+  sim::FailSetLineSettings(kPort);
+  const plat::Handle driver = StartDriver();
+  ASSERT_TRUE(sim::RunUntilCondition([] { return !sim::OpenMessageBoxes().empty(); }, 500));
+  ASSERT_EQ(sim::OpenMessageBoxes()[0].text, u"Unable to configure the serial port");
+  sim::FailSetLineSettings(kPort, 100);
+  for (int i = 0; i < 3; ++i) {
+    plat::PostMessage(DriverWindow(), WM_RECONFIGURE, 0, 0);
+  }
+  sim::RunFor(100);
+  EXPECT_EQ(plat::SendMessage(DriverWindow(), WM_RECONFIGURE, 0, 0), 0);
+  EXPECT_EQ(sim::OpenMessageBoxes().size(), 1u);
+  ASSERT_TRUE(sim::DismissMessageBox());
+  ASSERT_TRUE(sim::RunUntilCondition([driver] { return sim::ProgramEnded(driver); }, sim::Now() + 500));
+  EXPECT_EQ(EffectsOf(sim::EffectKind::MessageBox).size(), 1u);
+  EXPECT_TRUE(sim::Errors().empty());
+}
+
 TEST_F(DriverTest, ReconfigureFailureShowsOneBoxAtATime) {
   StartDriver();
   sim::RunFor(100);

@@ -20,8 +20,9 @@ void ResetDriverProcessState() {
   ResetKeyState();
   g_nRxByte = 0;
   g_hInst = 0;
+  g_bAboutShown = false;
   g_dcbComPort = plat::LineSettings{};
-  g_bRtsFailureShown = false;
+  g_nErrorBoxesShown = 0;
   g_hWatchThread = 0;
   g_hWatchWake = 0;
 }

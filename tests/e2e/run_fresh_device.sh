@@ -97,9 +97,11 @@ page_types() {
   wait_text '"Page 2, ok."' sheet_text
 }
 check "the keyboard types into the Settings page's test box" page_types
-check "the page stored the keyboard enabled, the click off, the flag raised" eval \
-  'registry_value HKCU "Software\KBAppFlag" InitedFlag "binary 1 01" &&
-   registry_value HKCU "Software\KBAppFlag" RegSoundFlag "binary 1 00" &&
+
+# Only the user's click stores the keyboard setting: the page's own start stores nothing.
+check "the page stored no setting (no click yet), the flag raised" eval \
+  'registry_value HKCU "Software\KBAppFlag" InitedFlag "missing" &&
+   registry_value HKCU "Software\KBAppFlag" RegSoundFlag "missing" &&
    registry_value HKCU "Software\ZelqAppFlag" ZelqAppInited "binary 1 01"'
 
 # --- OK hides the program, which goes on serving the keyboard --------------------------------------------------

@@ -169,7 +169,8 @@ TEST_F(SettingsPageTest, StartTimerKeepsTheStoredClickWhenTheKeyboardDoesNotStar
     EXPECT_EQ(EffectsOf(sim::EffectKind::MessageBox).size(), c.portHeld ? 1u : 0u);
     EXPECT_FALSE(IsChecked(IDC_ENABLE_SOUND));
     EXPECT_EQ(g_bSoundOn, 0u);
-    EXPECT_EQ(StoredSetting(u"InitedFlag"), std::optional<std::uint8_t>(0));
+    // A port that could not be had is no choice of the user's; the click that cleared the box is.
+    EXPECT_EQ(StoredSetting(u"InitedFlag"), std::optional<std::uint8_t>(c.portHeld ? 1 : 0));
     EXPECT_EQ(StoredSetting(u"RegSoundFlag"), std::optional<std::uint8_t>(1));
     if (held != plat::kInvalidHandle) {
       plat::CloseHandle(held);
@@ -178,14 +179,15 @@ TEST_F(SettingsPageTest, StartTimerKeepsTheStoredClickWhenTheKeyboardDoesNotStar
 }
 
 // A fresh device: nothing stored. The page shows the keyboard enabled, as the driver runs it, and a second
-// later takes it over; OK then hides the program, which goes on typing.
+// later takes it over, storing nothing: only the user's click does; OK then hides the program, which goes on
+// typing.
 TEST_F(SettingsPageTest, FreshDeviceStartsEnabledAndKeepsTyping) {
   StartWith({false, {}, {}, {}});
   EXPECT_TRUE(IsChecked(IDC_ENABLE_KEYBOARD));
   ASSERT_TRUE(sim::RunUntilCondition(ReaderRunning, sim::Now() + 1100));
   sim::RunFor(20);
-  EXPECT_EQ(StoredSetting(u"InitedFlag"), std::optional<std::uint8_t>(1));
-  EXPECT_EQ(StoredSetting(u"RegSoundFlag"), std::optional<std::uint8_t>(0));
+  EXPECT_EQ(StoredSetting(u"InitedFlag"), std::nullopt);
+  EXPECT_EQ(StoredSetting(u"RegSoundFlag"), std::nullopt);
   EXPECT_EQ(g_bSoundOn, 0u);
 
   PressSheetButton(plat::ID_OK);
@@ -215,7 +217,7 @@ TEST_F(SettingsPageTest, StartTimerShowsOneBoxWhileItsBoxIsUp) {
   EXPECT_EQ(EffectsOf(sim::EffectKind::MessageBox).size(), 1u);
   EXPECT_FALSE(IsChecked(IDC_ENABLE_KEYBOARD));
   EXPECT_FALSE(IsChecked(IDC_ENABLE_SOUND));
-  EXPECT_EQ(StoredSetting(u"InitedFlag"), std::optional<std::uint8_t>(0));
+  EXPECT_EQ(StoredSetting(u"InitedFlag"), std::optional<std::uint8_t>(1));
   EXPECT_EQ(StoredSetting(u"RegSoundFlag"), std::optional<std::uint8_t>(1));
   plat::CloseHandle(held);
   EXPECT_EQ(SimErrors(), "");
@@ -274,7 +276,8 @@ TEST_F(SettingsPageTest, EnablingWhilePortIsHeldElsewhereShowsTheMessageAndStays
   EXPECT_FALSE(g_bKeyboardEnabled);
   EXPECT_EQ(g_hComPort, plat::kInvalidHandle);
   EXPECT_EQ(g_hOutputThread, 0);
-  EXPECT_EQ(StoredSetting(u"InitedFlag"), std::optional<std::uint8_t>(0));
+  EXPECT_EQ(StoredSetting(u"InitedFlag"), std::optional<std::uint8_t>(1))
+      << "the user's click, not the failure";
   EXPECT_EQ(StoredSetting(u"RegSoundFlag"), std::optional<std::uint8_t>(1)) << "the click setting is kept";
   plat::CloseHandle(held);
   EXPECT_FALSE(sim::PortIsOpen(kPort));
@@ -312,7 +315,7 @@ TEST_F(SettingsPageTest, FailureAfterTheOpenLetsGoOfThePort) {
     EXPECT_FALSE(sim::PortIsOpen(kPort));
     EXPECT_EQ(g_hComPort, plat::kInvalidHandle);
     EXPECT_FALSE(IsChecked(IDC_ENABLE_KEYBOARD));
-    EXPECT_EQ(StoredSetting(u"InitedFlag"), std::optional<std::uint8_t>(0));
+    EXPECT_EQ(StoredSetting(u"InitedFlag"), std::optional<std::uint8_t>(1));
 
     // OK now ends the program instead of hiding it...
     // ...and a later enable opens the port and types.

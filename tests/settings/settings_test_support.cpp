@@ -17,7 +17,7 @@ void ResetSettingsProcessState() {
   ResetKeyState();
   g_nRxByte = 0;
   g_dcbComPort = plat::LineSettings{};
-  g_bRtsFailureShown = false;
+  g_nErrorBoxesShown = 0;
   g_bStartEnabled = false;
   g_bStartSound = false;
   g_bKeyboardEnabled = false;

@@ -150,6 +150,29 @@ TEST_F(SheetTest, ReappearsOnlyForTheExactForegroundTitle) {
   }
 }
 
+// Reappear-timer messages that were queued before the sheet came back find it shown: it keeps one command
+// bar however many there are.
+TEST_F(SheetTest, QueuedReappearTimerMessagesKeepOneCommandBar) {
+  StartShown();
+  Enable();
+  const plat::Window sheet = SheetWindow();
+  PressSheetButton(plat::ID_OK);
+  sim::RunFor(100);
+  const std::u16string title = kProductName;
+  sim::SetForegroundTitleAt(sim::Now() + 10, &title);
+  for (int i = 0; i < 4; ++i) {
+    plat::PostMessage(sheet, plat::MSG_TIMER, CNimbraKBSheet::kReappearTimer, 0);
+  }
+  sim::RunFor(600);
+  ASSERT_TRUE(sim::WindowVisible(sheet));
+  std::size_t bars = 0;
+  for (const plat::Window child : sim::WindowChildren(sheet)) {
+    bars += sim::WindowExists(child) && sim::WindowClass(child) == u"CommandBar" ? 1 : 0;
+  }
+  EXPECT_EQ(bars, 1u);
+  EXPECT_EQ(SimErrors(), "");
+}
+
 // Once back, the sheet behaves as before: OK hides it again.
 TEST_F(SheetTest, HidesAgainAfterReappearing) {
   StartShown();

@@ -268,4 +268,92 @@ TEST(KellinTest, UninstallInitDoesNotWaitLongForAProgramThatHangs) {
   sim::Shutdown();
 }
 
+// A settings program in its start-up wait: it raises the handover flag, has no window for a second, then
+// makes it; it lowers the flag as it ends.
+plat::Handle StartSettingsInItsStartUpWait(std::uint32_t waitMs) {
+  return sim::StartProgram("NimbraKB", [waitMs](plat::Instance instance) {
+    sim::RegSetByte(plat::RegRoot::CurrentUser, u"Software\\ZelqAppFlag", u"ZelqAppInited", 1);
+    plat::Sleep(waitMs);
+    plat::WindowClass windowClass{};
+    windowClass.windowProc = StandInProc;
+    windowClass.instance = instance;
+    windowClass.className = u"NIMBRAKB_SHEET";
+    plat::RegisterWindowClass(&windowClass);
+    plat::CreateWindow(0, u"NIMBRAKB_SHEET", kSettingsTitle, 0, 0, 0, 0, 0, plat::kNoWindow, 0, instance,
+                       nullptr);
+    plat::Message message{};
+    while (plat::GetMessage(&message) != 0) {
+      plat::DispatchMessage(&message);
+    }
+    sim::RegSetByte(plat::RegRoot::CurrentUser, u"Software\\ZelqAppFlag", u"ZelqAppInited", 0);
+    return 0;
+  });
+}
+
+// Removal ends every instance of the two programs, known by more than the title, waits a bounded time for
+// a settings program still in its start-up wait, and never sends the destroy message to another program's
+// window: a folder window named like the settings program, a window titled "Tolvek" of another class.
+TEST(KellinTest, RemovalEndsEveryInstanceOfOurProgramsAndNothingElse) {
+  struct Case {
+    const char* what;
+    int settingsInstances;
+    std::uint32_t startUpWaitMs;  // 0: none starting
+    bool foreignWindowsFirst;     // older than our windows (FindWindow finds the newest first)
+    std::uint32_t tookAtLeastMs;
+  };
+  const Case cases[] = {
+      {"one settings program, other windows newer", 1, 0, false, 0},
+      {"one settings program, other windows older", 1, 0, true, 0},
+      {"two settings instances", 2, 0, false, 0},
+      {"settings program in its start-up wait", 0, 1000, false, 900},
+      {"one running, one in its start-up wait", 1, 1000, false, 900},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim::Reset();
+    g_destroyed.clear();
+    std::vector<plat::Window> others;
+    auto addOthers = [&others] {
+      others.push_back(sim::AddForeignWindow(u"CabinetWClass", kSettingsTitle));
+      others.push_back(sim::AddForeignWindow(u"Notepad", kDriverTitle));
+    };
+    if (c.foreignWindowsFirst) {
+      addOthers();
+    }
+    std::vector<plat::Handle> settings;
+    for (int i = 0; i < c.settingsInstances; ++i) {
+      settings.push_back(StartStandIn("NimbraKB", u"NIMBRAKB_SHEET", kSettingsTitle));
+    }
+    const plat::Handle driver = StartStandIn("Tolvek", u"TOLVEK", kDriverTitle);
+    sim::RunFor(10);
+    if (c.startUpWaitMs != 0) {
+      settings.push_back(StartSettingsInItsStartUpWait(c.startUpWaitMs));
+    }
+    if (!c.foreignWindowsFirst) {
+      addOthers();
+    }
+    sim::RunFor(10);
+
+    const std::uint32_t calledAt = sim::Now();
+    EXPECT_EQ(Hooks().uninstallInit(plat::kNoWindow, nullptr), 0);
+    const std::uint32_t took = sim::Now() - calledAt;
+    EXPECT_GE(took, c.tookAtLeastMs);
+    EXPECT_LE(took, 2500u) << "a bounded wait";
+    sim::RunFor(50);
+    for (const plat::Handle program : settings) {
+      EXPECT_TRUE(sim::ProgramEnded(program));
+    }
+    EXPECT_TRUE(sim::ProgramEnded(driver));
+    for (const plat::Window other : others) {
+      EXPECT_TRUE(sim::WindowExists(other));
+      EXPECT_TRUE(sim::ForeignWindowMessages(other).empty()) << "another program's window got a message";
+    }
+    // Every settings program before the driver.
+    ASSERT_EQ(g_destroyed.size(), settings.size() + 1);
+    EXPECT_EQ(g_destroyed.back(), kDriverTitle);
+    EXPECT_TRUE(sim::Errors().empty()) << ::testing::PrintToString(sim::Errors());
+  }
+  sim::Shutdown();
+}
+
 }  // namespace

@@ -27,6 +27,7 @@ int ProgramMain(plat::Instance) {
   RunWatchingTests();
   RunSystemServiceTests();
   RunWindowTests();
+  RunWindowOwnerTests();
   RunKeyboardTests();
   RunMouseTests();
   RunDialogTests();

@@ -14,3 +14,4 @@ void RunSystemServiceTests();
 void RunThreadTests();
 void RunWatchingTests();
 void RunWindowTests();
+void RunWindowOwnerTests();

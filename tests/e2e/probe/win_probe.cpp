@@ -14,6 +14,9 @@
 //   sheet-text                    <n> sheet-text "<text>"    the test box's text (quoted as probe_io.h)
 //   sheet-page <i>                <n> sheet-page <i> <ok>    selects page i of the sheet (PSM_SETCURSEL)
 //   sheet-check <id>              <n> sheet-check <id> 0|1   the check state of the sheet's control id
+//   sheet-click <id>              <n> sheet-click <id> posted   the user's click on the sheet's control id
+//                                                            (BM_CLICK, posted: a box it shows does not
+//                                                            hold the probe); "none" without it
 //   sheet-visible                 <n> sheet-visible yes|no   whether the sheet is shown
 //   sheet-ok                      <n> sheet-ok posted        posts the OK command to the sheet, as its OK
 //                                                            button does ("none" without a sheet)
@@ -243,6 +246,12 @@ void Serve(char** field, int fields) {
       const LRESULT state = SendMessageW(box, BM_GETCHECK, 0, 0);
       probe::Say("%d sheet-check %d %d\n", g_seq, id, state == BST_CHECKED ? 1 : 0);
     }
+  } else if (strcmp(command, "sheet-click") == 0 && fields >= 2) {
+    HWND sheet = FindSheet();
+    const int id = atoi(field[1]);
+    HWND control = sheet ? FindChildById(sheet, id) : nullptr;
+    if (control) PostMessageW(control, BM_CLICK, 0, 0);
+    probe::Say("%d sheet-click %d %s\n", g_seq, id, control ? "posted" : "none");
   } else if (strcmp(command, "sheet-visible") == 0) {
     HWND sheet = FindSheet();
     probe::Say("%d sheet-visible %s\n", g_seq, !sheet ? "none" : IsWindowVisible(sheet) ? "yes" : "no");

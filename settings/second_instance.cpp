@@ -1,0 +1,60 @@
+#include "settings/second_instance.h"
+
+#include "platform/platform.h"
+#include "settings/resource_ids.h"
+
+namespace {
+
+constexpr const plat::Char* kProgramName = u"NimbraKB";
+constexpr int kTextChars = 64;
+// A running program answers at once; one that hangs must not hold this start for long.
+constexpr std::uint32_t kAnswerWaitMs = 2000;
+
+bool SameName(const plat::Char* a, const plat::Char* b) {
+  for (; *a != 0 && *b != 0; ++a, ++b) {
+    const plat::Char lowerA = (*a >= u'A' && *a <= u'Z') ? static_cast<plat::Char>(*a + 32) : *a;
+    const plat::Char lowerB = (*b >= u'A' && *b <= u'Z') ? static_cast<plat::Char>(*b + 32) : *b;
+    if (lowerA != lowerB) {
+      return false;
+    }
+  }
+  return *a == *b;
+}
+
+// Another program's window may carry the same title (the install folder's, on the desktop).
+bool OwnedByThisProgram(plat::Window window) {
+  plat::Char name[kTextChars] = {};
+  return plat::GetWindowProgramName(window, name, kTextChars) > 0 && SameName(name, kProgramName);
+}
+
+}  // namespace
+
+bool BringRunningInstanceForward() {
+  plat::Char title[kTextChars] = {};
+  if (plat::LoadStringResource(plat::GetModuleInstance(), IDS_PRODUCT_NAME, title, kTextChars) == 0) {
+    return false;
+  }
+  // No window of this program exists yet in this start, so every one found belongs to the running one: its
+  // sheet and its main window carry the title.
+  plat::Window found = plat::kNoWindow;
+  for (plat::Window window = plat::FindWindowAfter(plat::kNoWindow, nullptr, title);
+       window != plat::kNoWindow; window = plat::FindWindowAfter(window, nullptr, title)) {
+    if (!OwnedByThisProgram(window)) {
+      continue;
+    }
+    plat::LResult answer = 0;
+    if (plat::SendMessageWithTimeout(window, WM_SHOW_SETTINGS, 0, 0, kAnswerWaitMs, &answer) && answer == 1) {
+      found = window;
+      break;
+    }
+    if (found == plat::kNoWindow) {
+      found = window;
+    }
+  }
+  if (found == plat::kNoWindow) {
+    return false;
+  }
+  // The program that the user has just started may hand the foreground on; the running one may not take it.
+  plat::BringWindowToFront(found);
+  return true;
+}

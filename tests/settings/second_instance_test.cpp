@@ -1,0 +1,122 @@
+// The settings program started while it runs: the running one comes to the front, and the new start ends
+// without taking the keyboard from it. Windows of another program with the same title are not ours.
+#include "settings/second_instance.h"
+#include "keypath/key_state.h"
+#include "settings/nimbra_kb_sheet.h"
+#include "settings/resource_ids.h"
+#include "tests/settings/settings_test_support.h"
+
+namespace {
+
+using SecondInstanceTest = SettingsTest;
+
+std::size_t CommandBars(plat::Window sheet) {
+  std::size_t bars = 0;
+  for (const plat::Window child : sim::WindowChildren(sheet)) {
+    bars += sim::WindowExists(child) && sim::WindowClass(child) == u"CommandBar" ? 1 : 0;
+  }
+  return bars;
+}
+
+// The real program runs (shown, or hidden while it types); a second start, which runs the same check as the
+// program's start, brings it forward. A folder window with the product name, newer than the program's
+// windows, is left alone.
+TEST_F(SecondInstanceTest, SecondStartBringsTheRunningProgramForward) {
+  struct Case {
+    const char* what;
+    bool enable;
+    bool hide;
+  };
+  const Case cases[] = {
+      {"shown, keyboard off", false, false},
+      {"shown, reading", true, false},
+      {"hidden, reading", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartWorld();
+    StoreSettings({true, 0, {}, {}});
+    StartSettingsProgram();
+    ASSERT_TRUE(sim::RunUntilCondition(SheetShown, 3000));
+    if (c.enable) {
+      ClickCheckBox(IDC_ENABLE_KEYBOARD);
+      ASSERT_TRUE(sim::RunUntilCondition(ReaderRunning, sim::Now() + 500));
+    }
+    if (c.hide) {
+      PressSheetButton(plat::ID_OK);
+      sim::RunFor(100);
+      ASSERT_FALSE(SheetShown());
+    }
+    const plat::Window sheet = SheetWindow();
+    const plat::Window folder = sim::AddForeignWindow(u"CabinetWClass", kProductName);
+    sim::SetForegroundWindow(folder);
+
+    const plat::Handle second =
+        sim::StartProgram(kProgram, [](plat::Instance) { return BringRunningInstanceForward() ? 7 : 0; });
+    ASSERT_TRUE(sim::RunUntilCondition([second] { return sim::ProgramEnded(second); }, sim::Now() + 3000));
+    EXPECT_EQ(sim::ProgramExitCode(second), 7) << "it found the running program";
+    sim::RunFor(50);
+    EXPECT_TRUE(SheetShown());
+    EXPECT_TRUE(sim::WindowVisible(MainWindow()));
+    EXPECT_EQ(plat::GetForegroundWindow(), sheet);
+    EXPECT_FALSE(sim::TimerRunning(sheet, CNimbraKBSheet::kReappearTimer));
+    EXPECT_EQ(CommandBars(sheet), 1u);
+    EXPECT_TRUE(sim::ForeignWindowMessages(folder).empty());
+    EXPECT_TRUE(sim::WindowExists(folder));
+    EXPECT_EQ(ReaderRunning(), c.enable);
+    EXPECT_EQ(SimErrors(), "");
+  }
+}
+
+// A first instance played by the test, with its window: the real program's start ends at once, raises no
+// flag, opens no port and makes no window; the first one is asked to show itself and gets the foreground.
+std::vector<std::uint32_t> g_firstGot;
+
+plat::LResult FirstInstanceProc(plat::Window window, std::uint32_t message, plat::WParam wParam,
+                                plat::LParam lParam) {
+  if (message == WM_SHOW_SETTINGS) {
+    g_firstGot.push_back(message);
+    return 1;
+  }
+  return plat::DefWindowProc(window, message, wParam, lParam);
+}
+
+TEST_F(SecondInstanceTest, StartWhileAnotherInstanceRunsEndsWithoutTouchingTheKeyboard) {
+  g_firstGot.clear();
+  sim::RegSetByte(plat::RegRoot::CurrentUser, kHandoverKey, u"ZelqAppInited", 0);
+  StoreSettings({true, 1, {}, {}});
+  plat::Window firstWindow = plat::kNoWindow;
+  sim::StartProgram(kProgram, [&firstWindow](plat::Instance instance) {
+    plat::WindowClass windowClass{};
+    windowClass.windowProc = FirstInstanceProc;
+    windowClass.instance = instance;
+    windowClass.className = u"FIRST";
+    plat::RegisterWindowClass(&windowClass);
+    firstWindow =
+        plat::CreateWindow(0, u"FIRST", kProductName, 0, 0, 0, 0, 0, plat::kNoWindow, 0, instance, nullptr);
+    plat::Message message{};
+    while (plat::GetMessage(&message) != 0) {
+      plat::DispatchMessage(&message);
+    }
+    return 0;
+  });
+  sim::RunFor(10);
+  ASSERT_NE(firstWindow, plat::kNoWindow);
+
+  const plat::Handle second = StartSettingsProgram();
+  ASSERT_TRUE(sim::RunUntilCondition([second] { return sim::ProgramEnded(second); }, 500));
+  EXPECT_LT(sim::Now(), 100u) << "no handover wait";
+  EXPECT_EQ(g_firstGot, std::vector<std::uint32_t>{WM_SHOW_SETTINGS});
+  EXPECT_EQ(plat::GetForegroundWindow(), firstWindow);
+  EXPECT_EQ(StoredByte(kHandoverKey, u"ZelqAppInited"), std::optional<std::uint8_t>(0));
+  EXPECT_EQ(SheetWindow(), plat::kNoWindow);
+  EXPECT_EQ(MainWindow(), plat::kNoWindow);
+  sim::RunFor(3000);
+  EXPECT_TRUE(sim::LineSettingsHistory(kPort).empty());
+  EXPECT_FALSE(sim::PortIsOpen(kPort));
+  EXPECT_EQ(StoredSetting(u"InitedFlag"), std::optional<std::uint8_t>(1));
+  EXPECT_TRUE(EffectsOf(sim::EffectKind::HardwareKeyboard).empty());
+  EXPECT_EQ(SimErrors(), "");
+}
+
+}  // namespace
