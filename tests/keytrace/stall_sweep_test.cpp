@@ -1,6 +1,7 @@
-// A form being filled in on a busy machine: words with rollover, Tab, selections (Shift held with arrows),
-// forward delete, application keys, the Start tap and the Windows-key chord, while the whole program, or
-// only the output thread, is kept from running for 100 to 500 ms every 0.5 to 2 s. Under every seed the
+// A form being filled in on a busy machine: words with rollover, some letters held almost to the typematic
+// delay, Tab, selections (Shift held with arrows), forward delete, application keys, the Start tap and the
+// Windows-key chord, while the whole program, or only the output thread, is kept from running for 100 to
+// 500 ms every 0.5 to 2 s. Under every seed the
 // window must get exactly what was pressed, in order: nothing lost, nothing extra, no action ahead of a key
 // pressed before it, and no key left held.
 #include <gtest/gtest.h>
@@ -68,8 +69,13 @@ class FormTypist {
       std::size_t k = rng_() % std::size(kLetters);
       while (upAt[k] + 4 >= t_ && upAt[k] != 0) k = (k + 1) % std::size(kLetters);  // not pressed while down
       At(t_, kLetters[k].make);
-      upAt[k] = t_ + Between(40, 200);
+      // Up to just before the typematic delay's deadline. The last letter, which no other key follows while
+      // it is down, is often released in the delay's last slice, and then the program is stalled from just
+      // before the release to past the deadline.
+      const bool last = i + 1 == length;
+      upAt[k] = t_ + (last && rng_() % 4 == 0 ? Between(244, 248) : Between(40, 248));
       At(upAt[k], static_cast<std::uint8_t>(kLetters[k].make | kBreak));
+      if (last && upAt[k] >= t_ + 244) lateReleases_.push_back(upAt[k]);
       lastUp_ = std::max(lastUp_, upAt[k]);
       expected_.push_back(std::string(1, kLetters[k].ch));
       t_ += Between(30, 250);  // often before the last key is up: rollover
@@ -156,7 +162,13 @@ class FormTypist {
       }
     }
     script.events = events_;
-    for (std::uint32_t at = Between(50, 500); at < t_; at += Between(500, 2000)) {
+    std::vector<std::uint32_t> starts;
+    for (std::uint32_t at = Between(50, 500); at < t_; at += Between(500, 2000)) starts.push_back(at);
+    for (std::uint32_t release : lateReleases_) starts.push_back(release - Between(1, 4));
+    std::sort(starts.begin(), starts.end());
+    std::uint32_t stalledUntil = 0;
+    for (std::uint32_t at : starts) {
+      if (at < stalledUntil) continue;  // one stall at a time
       keytrace::ScriptEvent stall;
       stall.kind = keytrace::ScriptEvent::Kind::Stall;
       stall.stalled =
@@ -164,7 +176,8 @@ class FormTypist {
       stall.atMs = at;
       stall.forMs = Between(100, 500);
       script.events.push_back(stall);
-      stalls_.emplace_back(at, at + stall.forMs);
+      stalledUntil = at + stall.forMs;
+      stalls_.emplace_back(at, stalledUntil);
     }
     script.runUntilMs = t_ + 1500;
     return script;
@@ -179,6 +192,7 @@ class FormTypist {
   std::uint32_t lastUp_ = 0;
   std::vector<keytrace::ScriptEvent> events_;
   std::vector<std::string> expected_;
+  std::vector<std::uint32_t> lateReleases_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> stalls_;
 };
 

@@ -1,15 +1,15 @@
 # As above, but the reader runs again 10 ms after the output thread (it needs a moment to see its port): the
 # output thread does not end its delay before the reader has caught up, and the key is typed once. Then a
-# held key whose release comes just before a repeat's deadline, with the same stall across that deadline:
-# typed at 1101, 1351 and 1501, never at 1651.
+# held key released just before a repeat's deadline, with the same stall across that deadline: typed at
+# 1101, 1351 and 1501, never at 1651.
 at 101 send 1e
+at 347 stall all 300
+at 347 stall reader 310
 at 349 send 9e
-at 300 stall all 300
-at 300 stall reader 310
 at 1101 send 30
+at 1648 stall all 300
+at 1648 stall reader 310
 at 1649 send b0
-at 1600 stall all 300
-at 1600 stall reader 310
 run 2300
 ---
 101 post 41 80 1 61
