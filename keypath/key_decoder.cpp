@@ -52,14 +52,10 @@ void EndOneShotFn() {
 // Everything the decoder decides to type joins one ordered record, which the output thread alone types:
 // an action can then never overtake a key pressed before it, and no two threads' key events interleave. A
 // full record refuses it, and the user hears the error sound, once for each key that was not typed.
-void Owe(const KeyAction& action) {
-  if (!OweAction(action)) {
+void Owe(std::uint32_t kind, std::uint32_t vk, std::uint32_t vk2 = 0) {
+  if (!OweAction(KeyAction{0, 0, vk, vk2, g_bShiftDown, g_nMakeCount, kind})) {
     plat::PlaySystemSound(plat::SOUND_ERROR);
   }
-}
-
-void OweDecoderAction(std::uint32_t kind, std::uint32_t vk) {
-  Owe(KeyAction{0, 0, vk, 0, g_bShiftDown, g_nMakeCount, kind});
 }
 
 // Shift held with an arrow: typed once, never repeated. Up and down stay noted in g_nPendingVk, with
@@ -67,35 +63,27 @@ void OweDecoderAction(std::uint32_t kind, std::uint32_t vk) {
 void SendShiftedArrow(std::uint8_t b) {
   if (b == SCAN_UP || b == SCAN_DOWN) {
     g_nPendingVk = (b == SCAN_UP) ? VK_UP : VK_DOWN;
-    OweDecoderAction(KEYACTION_SHIFTED_ARROW, g_nPendingVk);
+    Owe(KEYACTION_SHIFTED_ARROW, g_nPendingVk);
   } else {
-    OweDecoderAction(KEYACTION_SHIFTED_ARROW, (b == SCAN_LEFT) ? VK_LEFT : VK_RIGHT);
+    Owe(KEYACTION_SHIFTED_ARROW, (b == SCAN_LEFT) ? VK_LEFT : VK_RIGHT);
   }
   g_bShiftArmed = 0;
   g_bShiftApplied = 0;
 }
 
-// Every make that makes an action pending owes that action one first typing, even when the next byte
-// replaces the pending action before the output thread has looked.
-void OwePendingAction() {
-  Owe(KeyAction{g_nPendingChar, g_bVkMode, g_nPendingVk, g_nPendingVk2, g_bShiftDown, g_nMakeCount});
-}
-
-void MakeCharacterPending(const KeyMapEntry& row, std::uint8_t b) {
-  g_nPendingChar = row.wCode;
+// Makes a key's action pending (a character, or 255 with the virtual-key mode) and owes it one first
+// typing, even when the next byte replaces the pending action before the output thread has looked.
+void MakePending(std::uint32_t ch, std::uint32_t vkMode, std::uint32_t vk, std::uint32_t vk2,
+                 std::uint8_t b) {
+  g_nPendingChar = ch;
+  g_bVkMode = vkMode;
+  g_nPendingVk = vk;
+  g_nPendingVk2 = vk2;
   g_nPendingMake = b;
   ++g_nMakeCount;
-  OwePendingAction();
-}
-
-void MakeVkActionPending(const KeyMapEntry& row, std::uint8_t b) {
-  g_nPendingVk = row.wCode;
-  g_nPendingVk2 = row.bCompanionVk;
-  g_bVkMode = 1;
-  g_nPendingChar = 255;
-  g_nPendingMake = b;
-  ++g_nMakeCount;
-  OwePendingAction();
+  if (!OweAction(KeyAction{ch, vkMode, vk, vk2, g_bShiftDown, g_nMakeCount})) {
+    plat::PlaySystemSound(plat::SOUND_ERROR);
+  }
 }
 
 void DecodeCharacterMake(const KeyMapEntry& row, std::uint8_t b) {
@@ -110,7 +98,7 @@ void DecodeCharacterMake(const KeyMapEntry& row, std::uint8_t b) {
   }
   if (g_bFnLatched == 1) {
     if (b == SCAN_BACKSPACE || b == SCAN_ENTER) {
-      OweDecoderAction(b == SCAN_BACKSPACE ? KEYACTION_FORWARD_DELETE : KEYACTION_TAB, 0);
+      Owe(b == SCAN_BACKSPACE ? KEYACTION_FORWARD_DELETE : KEYACTION_TAB, 0);
       EndOneShotFn();
       return;
     }
@@ -120,7 +108,7 @@ void DecodeCharacterMake(const KeyMapEntry& row, std::uint8_t b) {
     g_bCtrlLayer = 0;
     g_nLayer = g_nSavedLayer;
   }
-  MakeCharacterPending(row, b);
+  MakePending(row.wCode, 0, 0, 0, b);
 }
 
 void DecodeVkMake(const KeyMapEntry& row, std::uint8_t b) {
@@ -129,7 +117,7 @@ void DecodeVkMake(const KeyMapEntry& row, std::uint8_t b) {
     g_bCtrlLayer = 0;
     g_nLayer = LAYER_PLAIN;
   }
-  MakeVkActionPending(row, b);
+  MakePending(255, 1, row.wCode, row.bCompanionVk, b);
 }
 
 void DecodeModifier(std::uint8_t scan) {
@@ -195,13 +183,13 @@ void DecodeAnyLayerRow(const KeyMapEntry& row, std::uint8_t b) {
       return;
     }
     if (g_bFnLatched == 1 && b == SCAN_CTRL) {
-      OweDecoderAction(KEYACTION_START_TAP, 0);
+      Owe(KEYACTION_START_TAP, 0);
       g_nLayer = LAYER_PLAIN;
       g_bFnLatched = 0;
       return;
     }
     if (row.wOutCode >= OUT_APP1 && row.wOutCode <= OUT_APP4) {
-      OweDecoderAction(KEYACTION_APP_KEY, VK_APP1 + (row.wOutCode - OUT_APP1));  // application button 1 to 4
+      Owe(KEYACTION_APP_KEY, VK_LWIN, VK_APP1 + (row.wOutCode - OUT_APP1));  // application button 1 to 4
       return;
     }
   }
@@ -223,7 +211,7 @@ void TakeShiftFnChord() {
   g_bFnLatched = 0;
   g_bShiftAlone = 0;
   g_nSavedLayer = LAYER_PLAIN;
-  OweDecoderAction(KEYACTION_WINDOWS_KEY, VK_LWIN);
+  Owe(KEYACTION_WINDOWS_KEY, VK_LWIN);
 }
 
 void DecodeByte(std::uint8_t b) {

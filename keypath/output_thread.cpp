@@ -24,31 +24,31 @@ bool TakeOwedTypingLocked(KeyAction* key) {
   return owed;
 }
 
-// Whether the key the pass is typing is still pending: not released, not replaced by a newer make, and
-// nothing newer is owed (which would have to be typed first).
-bool SameKeyPending(std::uint32_t makeCount) {
+// What has become of the key that the pass typed (the make counted `makeCount`): still pending with nothing
+// newer, released, or followed by something newer that is owed or made (which must be typed first). A wait
+// ends at the first outcome it is given or a later one.
+enum KeyFate : std::uint32_t { KEY_STILL_PENDING, KEY_RELEASED, KEY_SOMETHING_NEWER };
+KeyFate FateOfKey(std::uint32_t makeCount) {
   plat::EnterLock(&g_csKeyState);
-  bool same = g_nPendingChar != 0 && g_nMakeCount == makeCount && OwedTypingCount() == 0;
+  const bool newer = g_nMakeCount != makeCount || OwedTypingCount() != 0;
+  const bool pending = g_nPendingChar != 0;
   plat::LeaveLock(&g_csKeyState);
-  return same;
-}
-
-bool SomethingNewer(std::uint32_t makeCount) {
-  plat::EnterLock(&g_csKeyState);
-  bool newer = g_nMakeCount != makeCount || OwedTypingCount() != 0;
-  plat::LeaveLock(&g_csKeyState);
-  return newer;
+  return newer ? KEY_SOMETHING_NEWER : pending ? KEY_STILL_PENDING : KEY_RELEASED;
 }
 
 bool IsUpOrDown(std::uint32_t vk) {
   return vk == VK_UP || vk == VK_DOWN;
 }
 
-void Feedback() {
-  plat::PulseEvent(g_hBacklightEvent);
+void Click() {
   if (g_bSoundOn == 1) {
     plat::PlaySystemSound(plat::SOUND_KEY_CLICK);
   }
+}
+
+void Feedback() {
+  plat::PulseEvent(g_hBacklightEvent);
+  Click();
 }
 
 // Waits for the wake-up event for up to `timeoutMs` (plat::kWaitForever: without a time-out). True when
@@ -77,22 +77,23 @@ void WaitForWork() {
   }
 }
 
-// Waits `totalMs` (read afresh at every slice) in 50 slices, ending early once `ended(makeCount)` holds. The
-// slices end at deadlines counted from `start`, the instant of the typing that the wait follows, so neither
-// what the thread does after the typing (the feedback, the window title) nor a late wake-up adds to the
-// delay or the interval; a byte wakes the thread at once, so a release or a new key ends the wait at once.
+// Waits `totalMs` (read afresh at every slice) in 50 slices, ending early once the key's fate reaches
+// `endsAt`. The slices end at deadlines counted from `start`, the instant of the typing that the wait
+// follows, so neither what the thread does after the typing (the feedback, the window title) nor a late
+// wake-up adds to the delay or the interval; a byte wakes the thread at once, so a release or a new key ends
+// the wait at once.
 //
 // Every wake-up, the last slice's too, is checked for lateness. One far past what it waited for means that
 // the program was kept from running, the reader too, and a release may wait unread in the port: that time
 // is not taken for the key being held, the rest of the wait runs from then on, and the wait ends no sooner
 // than the stall margin after the wake-up, which gives the reader the time to read what came meanwhile.
-void WaitSlices(std::uint64_t start, std::uint32_t makeCount, bool (*ended)(std::uint32_t),
+void WaitSlices(std::uint64_t start, std::uint32_t makeCount, KeyFate endsAt,
                 const std::atomic<std::uint32_t>* totalMs, std::uint32_t fixedMs) {
   std::uint64_t waitedFor = start;  // when the thread was due to run again at the latest
   std::uint64_t notBefore = 0;      // after a stall: the end of its margin
   std::uint32_t slice = 1;
   for (;;) {
-    if (ended(makeCount)) {
+    if (FateOfKey(makeCount) >= endsAt) {
       return;
     }
     const std::uint64_t now = plat::GetMonotonicMs();
@@ -114,19 +115,15 @@ void WaitSlices(std::uint64_t start, std::uint32_t makeCount, bool (*ended)(std:
   }
 }
 
-bool KeyNoLongerPending(std::uint32_t makeCount) {
-  return !SameKeyPending(makeCount);
-}
-
 // In the note-taking program the first delay is a fixed 200 ms that a release does not cut short; only a
 // new key ends it early, so that the new key is not kept waiting.
 void WaitNotesDelay(std::uint64_t typedAt, std::uint32_t makeCount) {
-  WaitSlices(typedAt, makeCount, SomethingNewer, nullptr, OUTPUT_NOTES_DELAY_MS);
+  WaitSlices(typedAt, makeCount, KEY_SOMETHING_NEWER, nullptr, OUTPUT_NOTES_DELAY_MS);
 }
 
 void WaitWhileSameKey(std::uint64_t typedAt, std::uint32_t makeCount,
                       const std::atomic<std::uint32_t>& totalMs) {
-  WaitSlices(typedAt, makeCount, KeyNoLongerPending, &totalMs, 0);
+  WaitSlices(typedAt, makeCount, KEY_RELEASED, &totalMs, 0);
 }
 
 void TypeFirst(const KeyAction& key) {
@@ -159,40 +156,29 @@ void TypeRepeat(const KeyAction& key) {
 // The decoder's own actions, each once, with the feedback the decoder gives it: Fn then Backspace or Enter
 // only click, the Start tap and the Windows key only pulse.
 void TypeDecoderAction(const KeyAction& action) {
-  switch (action.kind) {
-    case KEYACTION_SHIFTED_ARROW:
-      if (IsUpOrDown(action.vk)) {
-        PostArrowKey(action.vk, 1, &g_keysHeldByOutput);
-      } else {
-        InjectShiftedArrow(action.vk, &g_keysHeldByOutput);
-      }
-      Feedback();
-      break;
-    case KEYACTION_FORWARD_DELETE:
-    case KEYACTION_TAB:
-      if (g_bSoundOn == 1) {
-        plat::PlaySystemSound(plat::SOUND_KEY_CLICK);
-      }
-      if (action.kind == KEYACTION_TAB) {
-        PostTabKey(&g_keysHeldByOutput);
-      } else {
-        PostForwardDelete(&g_keysHeldByOutput);
-      }
-      break;
-    case KEYACTION_START_TAP:
-      TapStartButton();
-      plat::PulseEvent(g_hBacklightEvent);
-      break;
-    case KEYACTION_APP_KEY:
-      InjectPendingVk(VK_LWIN, action.vk, &g_keysHeldByOutput);  // the Windows key with the button
-      Feedback();
-      break;
-    case KEYACTION_WINDOWS_KEY:
-      InjectPendingVk(VK_LWIN, 0, &g_keysHeldByOutput);
-      plat::PulseEvent(g_hBacklightEvent);
-      break;
-    default:
-      break;
+  if (action.kind == KEYACTION_FORWARD_DELETE || action.kind == KEYACTION_TAB) {
+    Click();
+    if (action.kind == KEYACTION_TAB) {
+      PostTabKey(&g_keysHeldByOutput);
+    } else {
+      PostForwardDelete(&g_keysHeldByOutput);
+    }
+    return;
+  }
+  if (action.kind == KEYACTION_START_TAP) {
+    TapStartButton();
+  } else if (action.kind == KEYACTION_SHIFTED_ARROW) {
+    if (IsUpOrDown(action.vk)) {
+      PostArrowKey(action.vk, 1, &g_keysHeldByOutput);
+    } else {
+      InjectShiftedArrow(action.vk, &g_keysHeldByOutput);
+    }
+  } else {
+    InjectPendingVk(action.vk, action.vk2, &g_keysHeldByOutput);  // the Windows key, alone or with a button
+  }
+  plat::PulseEvent(g_hBacklightEvent);
+  if (action.kind == KEYACTION_SHIFTED_ARROW || action.kind == KEYACTION_APP_KEY) {
+    Click();
   }
 }
 
@@ -215,7 +201,7 @@ void OutputPass(plat::Char (&title)[TITLE_BUFFER_CHARS]) {
   const std::uint64_t typedAt = plat::GetMonotonicMs();
   TypeFirst(key);
   Feedback();
-  if (SomethingNewer(key.makeCount)) {
+  if (FateOfKey(key.makeCount) == KEY_SOMETHING_NEWER) {
     return;  // what was pressed later is typed before any delay
   }
 
@@ -228,7 +214,7 @@ void OutputPass(plat::Char (&title)[TITLE_BUFFER_CHARS]) {
 
   const std::uint32_t firstMake = key.makeCount;
   for (std::uint32_t repeat = 0;; ++repeat) {
-    if (!SameKeyPending(firstMake)) {
+    if (FateOfKey(firstMake) != KEY_STILL_PENDING) {
       return;
     }
     key = CopyPendingAction();

@@ -17,8 +17,8 @@ inline constexpr std::uint32_t KEYACTION_SHIFTED_ARROW = 1;  // vk: the arrow, s
 inline constexpr std::uint32_t KEYACTION_FORWARD_DELETE = 2;
 inline constexpr std::uint32_t KEYACTION_TAB = 3;
 inline constexpr std::uint32_t KEYACTION_START_TAP = 4;
-inline constexpr std::uint32_t KEYACTION_APP_KEY = 5;      // vk: the application button
-inline constexpr std::uint32_t KEYACTION_WINDOWS_KEY = 6;  // the Shift-and-Fn chord
+inline constexpr std::uint32_t KEYACTION_APP_KEY = 5;      // vk: the Windows key, vk2: the application button
+inline constexpr std::uint32_t KEYACTION_WINDOWS_KEY = 6;  // vk: the Windows key (the Shift-and-Fn chord)
 
 // One action as the output thread types it, and the make (by its count) that it came from.
 struct KeyAction {

@@ -94,15 +94,15 @@ void CheckByte(const Before& was, std::size_t at, std::uint8_t b) {
 bool DecoderActionWellFormed(const KeyAction& a) {
   switch (a.kind) {
     case KEYACTION_SHIFTED_ARROW:
-      return a.vk >= 0x25 && a.vk <= 0x28;
+      return a.vk >= 0x25 && a.vk <= 0x28 && a.vk2 == 0;
     case KEYACTION_APP_KEY:
-      return a.vk >= 0xC1 && a.vk <= 0xC4;
+      return a.vk == 0x5B && a.vk2 >= 0xC1 && a.vk2 <= 0xC4;
     case KEYACTION_WINDOWS_KEY:
-      return a.vk == 0x5B;
+      return a.vk == 0x5B && a.vk2 == 0;
     case KEYACTION_FORWARD_DELETE:
     case KEYACTION_TAB:
     case KEYACTION_START_TAP:
-      return a.vk == 0;
+      return a.vk == 0 && a.vk2 == 0;
     default:
       return false;
   }

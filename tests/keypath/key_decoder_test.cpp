@@ -168,10 +168,11 @@ std::string TakeOwed() {
         std::snprintf(text, sizeof text, "start-tap");
         break;
       case KEYACTION_APP_KEY:
-        std::snprintf(text, sizeof text, "app %x", a.vk);
+        std::snprintf(text, sizeof text, a.vk == 0x5B ? "app %x" : "app without the Windows key %x", a.vk2);
         break;
       case KEYACTION_WINDOWS_KEY:
-        std::snprintf(text, sizeof text, "windows-key");
+        std::snprintf(text, sizeof text, a.vk == 0x5B && a.vk2 == 0 ? "windows-key" : "windows-key %x+%x",
+                      a.vk, a.vk2);
         break;
       default:
         std::snprintf(text, sizeof text, "kind %u", a.kind);

@@ -70,29 +70,30 @@ TEST_F(OutputThreadTest, IdleCostsOnlyThePollAndTypesNothing) {
 TEST_F(OutputThreadTest, EachDecoderActionIsTypedOnceWithItsFeedback) {
   struct Case {
     std::uint32_t kind;
-    std::uint32_t vk;
+    std::uint32_t vk, vk2;
     const char* effects;
   };
   const Case cases[] = {
-      {KEYACTION_SHIFTED_ARROW, VK_LEFT, "key 10 down; key 25 down; key 25 up; key 10 up; pulse; sound 0"},
-      {KEYACTION_SHIFTED_ARROW, VK_RIGHT, "key 10 down; key 27 down; key 27 up; key 10 up; pulse; sound 0"},
-      {KEYACTION_SHIFTED_ARROW, VK_UP,
+      {KEYACTION_SHIFTED_ARROW, VK_LEFT, 0, "key 10 down; key 25 down; key 25 up; key 10 up; pulse; sound 0"},
+      {KEYACTION_SHIFTED_ARROW, VK_RIGHT, 0,
+       "key 10 down; key 27 down; key 27 up; key 10 up; pulse; sound 0"},
+      {KEYACTION_SHIFTED_ARROW, VK_UP, 0,
        "key 10 down; key 0 down; key 0 up; post 26 2000080 0 0; post 26 20000 1 0; key 10 up; pulse; sound "
        "0"},
-      {KEYACTION_FORWARD_DELETE, 0,
+      {KEYACTION_FORWARD_DELETE, 0, 0,
        "sound 0; key 10 down; key 10 up; key 2e down; key 10 down; key 10 up; key 2e up; key 10 down; key 10 "
        "up"},
-      {KEYACTION_TAB, 0, "sound 0; key 0 down; key 0 up; post 9 80 1 9"},
-      {KEYACTION_START_TAP, 0, "mouse 8000 0 0; mouse 2 230 10; mouse 4 0 0; pulse"},
-      {KEYACTION_APP_KEY, 0xC1, "key 5b down; key c1 down; key 5b up; key c1 up; pulse; sound 0"},
-      {KEYACTION_WINDOWS_KEY, VK_LWIN, "key 5b down; key 5b up; pulse"},
+      {KEYACTION_TAB, 0, 0, "sound 0; key 0 down; key 0 up; post 9 80 1 9"},
+      {KEYACTION_START_TAP, 0, 0, "mouse 8000 0 0; mouse 2 230 10; mouse 4 0 0; pulse"},
+      {KEYACTION_APP_KEY, VK_LWIN, 0xC1, "key 5b down; key c1 down; key 5b up; key c1 up; pulse; sound 0"},
+      {KEYACTION_WINDOWS_KEY, VK_LWIN, 0, "key 5b down; key 5b up; pulse"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.effects);
     SetUp();
     StartKeyPath(150, 250, 1, false);
     sim::RunUntil(10);
-    Locked([&c] { OweAction(KeyAction{0, 0, c.vk, 0, 1, g_nMakeCount, c.kind}); });
+    Locked([&c] { OweAction(KeyAction{0, 0, c.vk, c.vk2, 1, g_nMakeCount, c.kind}); });
     WakeOutputThread();
     sim::RunUntil(2000);
     EXPECT_EQ(EffectLines(), Lines(c.effects));
@@ -203,7 +204,7 @@ TEST_F(OutputThreadTest, EndedAtAnyInstantOfATypingItsNotedKeysLiftWhatItLeftDow
       {"a shifted Left", false, 0, 0, VK_LEFT, 0, 1, KEYACTION_SHIFTED_ARROW},
       {"a forward delete", false, 0, 0, 0, 0, 0, KEYACTION_FORWARD_DELETE},
       {"Tab as a key event", true, 0, 0, 0, 0, 0, KEYACTION_TAB},
-      {"an application key", false, 0, 0, 0xC2, 0, 0, KEYACTION_APP_KEY},
+      {"an application key", false, 0, 0, VK_LWIN, 0xC2, 0, KEYACTION_APP_KEY},
   };
   constexpr std::uint32_t kTypeAt = 12;  // the ender wakes the output thread, then ends it
   for (const Case& c : cases) {
