@@ -252,7 +252,7 @@ fidelity_rows() {  # fidelity_rows LABEL: one row per speed and text
   done
 }
 fidelity_row() {  # fidelity_row LABEL WPM WANT KBEMU-INPUT...
-  local wpm=$2 want=$3 got
+  local label=$1 wpm=$2 want=$3 got
   shift 3
   e2e_request target clear cleared >/dev/null
   kbemu --log --wpm "$wpm" --seed "$wpm" "$@" "$E2E_PTY_KBD" >"$E2E_DIR/sent-fidelity.log"
@@ -264,7 +264,7 @@ fidelity_row() {  # fidelity_row LABEL WPM WANT KBEMU-INPUT...
     if (( $(lines_of target) == lines )); then quiet=$((quiet + 1)); else quiet=0; lines=$(lines_of target); fi
   done
   got=$(e2e_request target text text 20) && got=${got#text }
-  out "$(analyse fidelity "$1" "$wpm" "$want" "$got" "$E2E_DIR/sent-fidelity.log")"
+  out "$(analyse fidelity "$label" "$wpm" "$want" "$got" "$E2E_DIR/sent-fidelity.log")"
 }
 if ((chars > 0)); then
   out "## Typing fidelity under Wine: ${#passage} characters of tests/bench/english.txt, and the form of tests/bench/form.kbs, per row, kbemu --wpm"
@@ -275,7 +275,7 @@ if ((chars > 0)); then
   out "in the form, Shift held over a selection is counted too, and repeats nothing. The form's text is what the"
   out "window shows once every step came once and in its place (analyse.py form-text)."
   out ""
-  out "| load added | wpm | characters | right | lost | extra | wrong | held past the delay |"
+  out "| load added, text | wpm | characters | right | lost | extra | wrong | held past the delay |"
   out "|---|---|---|---|---|---|---|---|"
   fidelity_rows none
   for ((i = 0; i < load; i++)); do
