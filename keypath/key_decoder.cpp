@@ -49,65 +49,41 @@ void EndOneShotFn() {
   g_bFnLatched = 0;
 }
 
-void Click() {
-  if (g_bSoundOn == 1) {
-    plat::PlaySystemSound(plat::SOUND_KEY_CLICK);
+// Everything the decoder decides to type joins one ordered record, which the output thread alone types:
+// an action can then never overtake a key pressed before it, and no two threads' key events interleave. A
+// full record refuses it, and the user hears the error sound, once for each key that was not typed.
+void Owe(std::uint32_t kind, std::uint32_t vk, std::uint32_t vk2 = 0) {
+  if (!OweAction(KeyAction{0, 0, vk, vk2, g_bShiftDown, g_nMakeCount, kind})) {
+    plat::PlaySystemSound(plat::SOUND_ERROR);
   }
 }
 
-void Feedback() {
-  plat::PulseEvent(g_hBacklightEvent);
-  Click();
-}
-
-void KeyDown(std::uint32_t vk) {
-  plat::InjectKeyEvent(static_cast<std::uint8_t>(vk), 0, plat::KEYEVENT_DOWN, 0);
-}
-void KeyUp(std::uint32_t vk) {
-  plat::InjectKeyEvent(static_cast<std::uint8_t>(vk), 0, plat::KEYEVENT_UP, 0);
-}
-
-// Shift held with an arrow: sent here at once, never repeated. Up and down go through PostArrowKey and stay
-// noted in g_nPendingVk (the output thread leaves them alone while Shift is down); left and right are
-// injected inside a Shift press.
+// Shift held with an arrow: typed once, never repeated. Up and down stay noted in g_nPendingVk, with
+// nothing pending, so that the pending action reads as it always has; only what is owed is ever typed.
 void SendShiftedArrow(std::uint8_t b) {
   if (b == SCAN_UP || b == SCAN_DOWN) {
     g_nPendingVk = (b == SCAN_UP) ? VK_UP : VK_DOWN;
-    PostArrowKey(g_nPendingVk, g_bShiftDown);
+    Owe(KEYACTION_SHIFTED_ARROW, g_nPendingVk);
   } else {
-    std::uint32_t arrow = (b == SCAN_LEFT) ? VK_LEFT : VK_RIGHT;
-    KeyDown(VK_SHIFT);
-    KeyDown(arrow);
-    KeyUp(arrow);
-    KeyUp(VK_SHIFT);
+    Owe(KEYACTION_SHIFTED_ARROW, (b == SCAN_LEFT) ? VK_LEFT : VK_RIGHT);
   }
   g_bShiftArmed = 0;
   g_bShiftApplied = 0;
-  Feedback();
 }
 
-// Every make that makes an action pending owes that action one first typing, even when the next byte
-// replaces the pending action before the output thread has looked.
-void OwePendingAction() {
-  OweFirstTyping(
-      KeyAction{g_nPendingChar, g_bVkMode, g_nPendingVk, g_nPendingVk2, g_bShiftDown, g_nMakeCount});
-}
-
-void MakeCharacterPending(const KeyMapEntry& row, std::uint8_t b) {
-  g_nPendingChar = row.wCode;
+// Makes a key's action pending (a character, or 255 with the virtual-key mode) and owes it one first
+// typing, even when the next byte replaces the pending action before the output thread has looked.
+void MakePending(std::uint32_t ch, std::uint32_t vkMode, std::uint32_t vk, std::uint32_t vk2,
+                 std::uint8_t b) {
+  g_nPendingChar = ch;
+  g_bVkMode = vkMode;
+  g_nPendingVk = vk;
+  g_nPendingVk2 = vk2;
   g_nPendingMake = b;
   ++g_nMakeCount;
-  OwePendingAction();
-}
-
-void MakeVkActionPending(const KeyMapEntry& row, std::uint8_t b) {
-  g_nPendingVk = row.wCode;
-  g_nPendingVk2 = row.bCompanionVk;
-  g_bVkMode = 1;
-  g_nPendingChar = 255;
-  g_nPendingMake = b;
-  ++g_nMakeCount;
-  OwePendingAction();
+  if (!OweAction(KeyAction{ch, vkMode, vk, vk2, g_bShiftDown, g_nMakeCount})) {
+    plat::PlaySystemSound(plat::SOUND_ERROR);
+  }
 }
 
 void DecodeCharacterMake(const KeyMapEntry& row, std::uint8_t b) {
@@ -122,12 +98,7 @@ void DecodeCharacterMake(const KeyMapEntry& row, std::uint8_t b) {
   }
   if (g_bFnLatched == 1) {
     if (b == SCAN_BACKSPACE || b == SCAN_ENTER) {
-      Click();
-      if (b == SCAN_BACKSPACE) {
-        PostForwardDelete();
-      } else {
-        PostTabKey();
-      }
+      Owe(b == SCAN_BACKSPACE ? KEYACTION_FORWARD_DELETE : KEYACTION_TAB, 0);
       EndOneShotFn();
       return;
     }
@@ -137,7 +108,7 @@ void DecodeCharacterMake(const KeyMapEntry& row, std::uint8_t b) {
     g_bCtrlLayer = 0;
     g_nLayer = g_nSavedLayer;
   }
-  MakeCharacterPending(row, b);
+  MakePending(row.wCode, 0, 0, 0, b);
 }
 
 void DecodeVkMake(const KeyMapEntry& row, std::uint8_t b) {
@@ -146,7 +117,7 @@ void DecodeVkMake(const KeyMapEntry& row, std::uint8_t b) {
     g_bCtrlLayer = 0;
     g_nLayer = LAYER_PLAIN;
   }
-  MakeVkActionPending(row, b);
+  MakePending(255, 1, row.wCode, row.bCompanionVk, b);
 }
 
 void DecodeModifier(std::uint8_t scan) {
@@ -212,28 +183,38 @@ void DecodeAnyLayerRow(const KeyMapEntry& row, std::uint8_t b) {
       return;
     }
     if (g_bFnLatched == 1 && b == SCAN_CTRL) {
-      TapStartButton();
-      plat::PulseEvent(g_hBacklightEvent);
+      Owe(KEYACTION_START_TAP, 0);
       g_nLayer = LAYER_PLAIN;
       g_bFnLatched = 0;
       return;
     }
     if (row.wOutCode >= OUT_APP1 && row.wOutCode <= OUT_APP4) {
-      std::uint32_t button = VK_APP1 + (row.wOutCode - OUT_APP1);  // application button 1 to 4
-      KeyDown(VK_LWIN);
-      KeyDown(button);
-      KeyUp(VK_LWIN);
-      KeyUp(button);
-      Feedback();
+      Owe(KEYACTION_APP_KEY, VK_LWIN, VK_APP1 + (row.wOutCode - OUT_APP1));  // application button 1 to 4
       return;
     }
   }
   DecodeModifier(row.bScan);
 }
 
-}  // namespace
+// Shift and Fn down together with no character between: the Windows key, decided at the byte that completes
+// the chord, so that it is neither lost to the next byte nor typed ahead of a key pressed before it. Every
+// Shift and Fn state goes back to rest; a one-shot Ctrl and the pending action are not part of the chord.
+void TakeShiftFnChord() {
+  if (g_bShiftAlone != 1 || g_bFnDown != 1) {
+    return;
+  }
+  g_bShiftDown = 0;
+  g_bShiftArmed = 0;
+  g_bShiftApplied = 0;
+  g_bFnDown = 0;
+  g_nLayer = LAYER_PLAIN;
+  g_bFnLatched = 0;
+  g_bShiftAlone = 0;
+  g_nSavedLayer = LAYER_PLAIN;
+  Owe(KEYACTION_WINDOWS_KEY, VK_LWIN);
+}
 
-void DecodeKeyByte(std::uint8_t b) {
+void DecodeByte(std::uint8_t b) {
   // A one-shot Shift applies to the next make that is not an arrow (arrows with Shift are handled below).
   if (g_bShiftArmed == 1 && !IsBreak(b) && !IsArrowMake(b)) {
     if (b == SCAN_SHIFT) {
@@ -281,4 +262,11 @@ void DecodeKeyByte(std::uint8_t b) {
     return;
   }
   DecodeAnyLayerRow(*row, b);
+}
+
+}  // namespace
+
+void DecodeKeyByte(std::uint8_t b) {
+  DecodeByte(b);
+  TakeShiftFnChord();
 }

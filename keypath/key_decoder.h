@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-// Decodes byte b: updates the modifier state, makes a key pending for the output thread or acts at once.
-// The caller holds g_csKeyState, and wakes the output thread (WakeOutputThread) when a key is owed its
-// first typing, and once it has decoded what arrived.
+// Decodes byte b: updates the modifier state, makes a key pending, and records in order what the output
+// thread is to type (a key's first typing, or an action of the decoder's own, such as Tab or the Windows
+// key of the Shift-and-Fn chord). It injects nothing itself. The caller holds g_csKeyState, and wakes the
+// output thread (WakeOutputThread) when something was recorded, and once it has decoded what arrived.
 void DecodeKeyByte(std::uint8_t b);

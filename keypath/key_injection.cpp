@@ -115,20 +115,20 @@ void PostEnterKey(HeldKeys* held) {
   plat::PostKeyboardMessage(plat::kTargetSystemChooses, VK_RETURN, KEYSTATE_PRESS, 1, &keyState, &charWord);
 }
 
-void PostTabKey() {
+void PostTabKey(HeldKeys* held) {
   if (MenuWindowExists()) {
-    KeyDown(VK_TAB);
-    KeyUp(VK_TAB);
+    KeyDown(VK_TAB, held);
+    KeyUp(VK_TAB, held);
     return;
   }
   std::uint32_t keyState = KEYSTATE_PRESS;
   std::uint32_t charWord = VK_TAB;
-  KeyDown(VK_NONE);
-  KeyUp(VK_NONE);
+  KeyDown(VK_NONE, held);
+  KeyUp(VK_NONE, held);
   plat::PostKeyboardMessage(plat::kTargetSystemChooses, VK_TAB, KEYSTATE_PRESS, 1, &keyState, &charWord);
 }
 
-void PostForwardDelete() {
+void PostForwardDelete(HeldKeys* held) {
   plat::Char title[TITLE_BUFFER_CHARS];
   GetForegroundTitle(title);
   bool notes = false;
@@ -140,20 +140,20 @@ void PostForwardDelete() {
   }
   if (notes) {
     // The note-taking program gets the deletion as a step right and a backspace.
-    KeyDown(VK_RIGHT);
-    KeyUp(VK_RIGHT);
-    KeyDown(VK_BACK);
-    KeyUp(VK_BACK);
+    KeyDown(VK_RIGHT, held);
+    KeyUp(VK_RIGHT, held);
+    KeyDown(VK_BACK, held);
+    KeyUp(VK_BACK, held);
     return;
   }
-  KeyDown(VK_SHIFT);
-  KeyUp(VK_SHIFT);
-  KeyDown(VK_DELETE);
-  KeyDown(VK_SHIFT);
-  KeyUp(VK_SHIFT);
-  KeyUp(VK_DELETE);
-  KeyDown(VK_SHIFT);
-  KeyUp(VK_SHIFT);
+  KeyDown(VK_SHIFT, held);
+  KeyUp(VK_SHIFT, held);
+  KeyDown(VK_DELETE, held);
+  KeyDown(VK_SHIFT, held);
+  KeyUp(VK_SHIFT, held);
+  KeyUp(VK_DELETE, held);
+  KeyDown(VK_SHIFT, held);
+  KeyUp(VK_SHIFT, held);
 }
 
 void PostArrowKey(std::uint32_t vk, std::uint32_t shiftHeld, HeldKeys* held) {
@@ -176,6 +176,13 @@ void PostArrowKey(std::uint32_t vk, std::uint32_t shiftHeld, HeldKeys* held) {
   if (shiftHeld == 1) {
     KeyUp(VK_SHIFT, held);
   }
+}
+
+void InjectShiftedArrow(std::uint32_t vk, HeldKeys* held) {
+  KeyDown(VK_SHIFT, held);
+  KeyDown(vk, held);
+  KeyUp(vk, held);
+  KeyUp(VK_SHIFT, held);
 }
 
 void TapStartButton() {

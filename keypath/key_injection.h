@@ -29,9 +29,9 @@ inline constexpr std::uint32_t KEYSTATE_RELEASE = 0x20000;
 
 struct HeldKeys;
 
-// The routines that the output thread calls note in `held` each key they inject, from before its press to
-// after its release, so that a caller ended from outside half-way leaves a record of what it left down. The
-// decoder passes nothing: it injects under the key-state lock, where no thread is ever ended.
+// The routines note in `held` each key they inject, from before its press to after its release, so that a
+// caller ended from outside half-way (the output thread, the only one that types) leaves a record of what
+// it left down.
 
 // Types character c as a press and a release message, with Shift around them where its key needs it. The
 // press carries the current g_nKeyStateFlags, which the caller sets just before.
@@ -39,11 +39,13 @@ void PostCharacter(std::uint32_t c, HeldKeys* held = nullptr);
 // Enter: a key event where the menu or "Quiver" window exists, else a posted press message.
 void PostEnterKey(HeldKeys* held = nullptr);
 // Tab: a key event where the menu window exists, else a posted press message.
-void PostTabKey();
+void PostTabKey(HeldKeys* held = nullptr);
 // Deletes the character right of the caret, in the way the foreground program understands.
-void PostForwardDelete();
+void PostForwardDelete(HeldKeys* held = nullptr);
 // Up (38) or down (40) arrow, with Shift around it when shiftHeld is 1.
 void PostArrowKey(std::uint32_t vk, std::uint32_t shiftHeld, HeldKeys* held = nullptr);
+// Left (37) or right (39) arrow pressed and released inside a press of Shift: a selection step.
+void InjectShiftedArrow(std::uint32_t vk, HeldKeys* held = nullptr);
 // A stylus tap on the Start button.
 void TapStartButton();
 // A virtual-key action: vk down, companion down, vk up, companion up (companion 0: none).

@@ -24,53 +24,31 @@ bool TakeOwedTypingLocked(KeyAction* key) {
   return owed;
 }
 
-// Whether the key the pass is typing is still pending: not released, and not replaced by a newer make.
-bool SameKeyPending(std::uint32_t makeCount) {
+// What has become of the key that the pass typed (the make counted `makeCount`): still pending with nothing
+// newer, released, or followed by something newer that is owed or made (which must be typed first). A wait
+// ends at the first outcome it is given or a later one.
+enum KeyFate : std::uint32_t { KEY_STILL_PENDING, KEY_RELEASED, KEY_SOMETHING_NEWER };
+KeyFate FateOfKey(std::uint32_t makeCount) {
   plat::EnterLock(&g_csKeyState);
-  bool same = g_nPendingChar != 0 && g_nMakeCount == makeCount;
+  const bool newer = g_nMakeCount != makeCount || OwedTypingCount() != 0;
+  const bool pending = g_nPendingChar != 0;
   plat::LeaveLock(&g_csKeyState);
-  return same;
-}
-
-bool NewKeyMade(std::uint32_t makeCount) {
-  plat::EnterLock(&g_csKeyState);
-  bool changed = g_nMakeCount != makeCount;
-  plat::LeaveLock(&g_csKeyState);
-  return changed;
+  return newer ? KEY_SOMETHING_NEWER : pending ? KEY_STILL_PENDING : KEY_RELEASED;
 }
 
 bool IsUpOrDown(std::uint32_t vk) {
   return vk == VK_UP || vk == VK_DOWN;
 }
 
-void Feedback() {
-  plat::PulseEvent(g_hBacklightEvent);
+void Click() {
   if (g_bSoundOn == 1) {
     plat::PlaySystemSound(plat::SOUND_KEY_CLICK);
   }
 }
 
-// Shift and Fn down together with no character between: the Windows key, and every Shift and Fn state
-// back to rest. A one-shot Ctrl and the pending action are not part of the chord and stay.
-void HandleShiftFnChord() {
-  plat::EnterLock(&g_csKeyState);
-  bool chord = g_bShiftAlone == 1 && g_bFnDown == 1;
-  if (chord) {
-    g_bShiftDown = 0;
-    g_bShiftArmed = 0;
-    g_bShiftApplied = 0;
-    g_bFnDown = 0;
-    g_nLayer = LAYER_PLAIN;
-    g_bFnLatched = 0;
-    g_bShiftAlone = 0;
-    g_nSavedLayer = LAYER_PLAIN;
-  }
-  plat::LeaveLock(&g_csKeyState);
-  if (!chord) {
-    return;
-  }
-  InjectPendingVk(VK_LWIN, 0, &g_keysHeldByOutput);  // the Windows key pressed and released
+void Feedback() {
   plat::PulseEvent(g_hBacklightEvent);
+  Click();
 }
 
 // Waits for the wake-up event for up to `timeoutMs` (plat::kWaitForever: without a time-out). True when
@@ -84,13 +62,13 @@ bool WaitForWake(std::uint32_t timeoutMs) {
   return plat::WaitEvent(wake, timeoutMs);
 }
 
-// Nothing to do: no first typing owed, no chord, the port open. Sleeps without a time-out until the decoder
-// (or the closing of the port) wakes the thread; a wake-up used up by an earlier wait was for a change that
-// this test sees, so none is missed.
+// Nothing to do: nothing owed, the port open. Sleeps without a time-out until the decoder (or the closing
+// of the port) wakes the thread; a wake-up used up by an earlier wait was for a change that this test sees,
+// so none is missed.
 void WaitForWork() {
   for (;;) {
     plat::EnterLock(&g_csKeyState);
-    bool work = OwedTypingCount() != 0 || (g_bShiftAlone == 1 && g_bFnDown == 1);
+    bool work = OwedTypingCount() != 0;
     plat::LeaveLock(&g_csKeyState);
     if (work || g_hComPort == plat::kInvalidHandle) {
       return;
@@ -99,50 +77,53 @@ void WaitForWork() {
   }
 }
 
-// Waits `totalMs` (read afresh at every slice) in 50 slices, ending early once `ended(makeCount)` holds. The
-// slices end at deadlines counted from `start`, the instant of the typing that the wait follows, so neither
-// what the thread does after the typing (the feedback, the window title) nor a late wake-up adds to the
-// delay or the interval; a byte wakes the thread at once, so a release or a new key ends the wait at once.
-void WaitSlices(std::uint64_t start, std::uint32_t makeCount, bool (*ended)(std::uint32_t),
+// Waits `totalMs` (read afresh at every slice) in 50 slices, ending early once the key's fate reaches
+// `endsAt`. The slices end at deadlines counted from `start`, the instant of the typing that the wait
+// follows, so neither what the thread does after the typing (the feedback, the window title) nor a late
+// wake-up adds to the delay or the interval; a byte wakes the thread at once, so a release or a new key ends
+// the wait at once.
+//
+// Every wake-up, the last slice's too, is checked for lateness. One far past what it waited for means that
+// the program was kept from running, the reader too, and a release may wait unread in the port: that time
+// is not taken for the key being held, the rest of the wait runs from then on, and the wait ends no sooner
+// than the stall margin after the wake-up, which gives the reader the time to read what came meanwhile.
+void WaitSlices(std::uint64_t start, std::uint32_t makeCount, KeyFate endsAt,
                 const std::atomic<std::uint32_t>* totalMs, std::uint32_t fixedMs) {
-  std::uint64_t waitedFor = start;  // the deadline of the last wait
-  for (std::uint32_t slice = 1; slice <= OUTPUT_WAIT_SLICES; ++slice) {
-    if (ended(makeCount)) {
+  std::uint64_t waitedFor = start;  // when the thread was due to run again at the latest
+  std::uint64_t notBefore = 0;      // after a stall: the end of its margin
+  std::uint32_t slice = 1;
+  for (;;) {
+    if (FateOfKey(makeCount) >= endsAt) {
       return;
     }
-    const std::uint32_t sliceMs = (totalMs != nullptr ? totalMs->load() : fixedMs) / OUTPUT_WAIT_SLICES;
-    for (;;) {
-      const std::uint64_t now = plat::GetMonotonicMs();
-      // Far past the deadline waited for: the program was kept from running, the reader too, and a release
-      // may wait unread in the port. That time is not taken for the key being held; the rest of the wait
-      // runs from now, so that the reader can catch up before a repeat is typed.
-      if (now > waitedFor + OUTPUT_STALL_MS) {
-        start += now - waitedFor;
-      }
-      waitedFor = start + std::uint64_t{slice} * sliceMs;
-      if (now >= waitedFor || !WaitForWake(static_cast<std::uint32_t>(waitedFor - now))) {
-        break;  // this slice is over
-      }
-      if (ended(makeCount)) {
-        return;
-      }
+    const std::uint64_t now = plat::GetMonotonicMs();
+    if (now > waitedFor + OUTPUT_STALL_MS) {
+      start += now - waitedFor;
+      notBefore = now + OUTPUT_STALL_MS;
     }
+    const std::uint32_t sliceMs = (totalMs != nullptr ? totalMs->load() : fixedMs) / OUTPUT_WAIT_SLICES;
+    std::uint64_t deadline = start + std::uint64_t{slice} * sliceMs;
+    while (now >= deadline && slice < OUTPUT_WAIT_SLICES) {
+      ++slice;
+      deadline = start + std::uint64_t{slice} * sliceMs;
+    }
+    if (now >= deadline && now >= notBefore) {
+      return;  // the last slice is over
+    }
+    waitedFor = now < deadline ? deadline : notBefore;
+    WaitForWake(static_cast<std::uint32_t>(waitedFor - now));
   }
-}
-
-bool KeyNoLongerPending(std::uint32_t makeCount) {
-  return !SameKeyPending(makeCount);
 }
 
 // In the note-taking program the first delay is a fixed 200 ms that a release does not cut short; only a
 // new key ends it early, so that the new key is not kept waiting.
 void WaitNotesDelay(std::uint64_t typedAt, std::uint32_t makeCount) {
-  WaitSlices(typedAt, makeCount, NewKeyMade, nullptr, OUTPUT_NOTES_DELAY_MS);
+  WaitSlices(typedAt, makeCount, KEY_SOMETHING_NEWER, nullptr, OUTPUT_NOTES_DELAY_MS);
 }
 
 void WaitWhileSameKey(std::uint64_t typedAt, std::uint32_t makeCount,
                       const std::atomic<std::uint32_t>& totalMs) {
-  WaitSlices(typedAt, makeCount, KeyNoLongerPending, &totalMs, 0);
+  WaitSlices(typedAt, makeCount, KEY_RELEASED, &totalMs, 0);
 }
 
 void TypeFirst(const KeyAction& key) {
@@ -172,24 +153,56 @@ void TypeRepeat(const KeyAction& key) {
   }
 }
 
-// One pass: the chord test, the wait, and for the oldest owed key its first typing; for a key that is still
-// the last one made, its delay and repeat run.
+// The decoder's own actions, each once, with the feedback the decoder gives it: Fn then Backspace or Enter
+// only click, the Start tap and the Windows key only pulse.
+void TypeDecoderAction(const KeyAction& action) {
+  if (action.kind == KEYACTION_FORWARD_DELETE || action.kind == KEYACTION_TAB) {
+    Click();
+    if (action.kind == KEYACTION_TAB) {
+      PostTabKey(&g_keysHeldByOutput);
+    } else {
+      PostForwardDelete(&g_keysHeldByOutput);
+    }
+    return;
+  }
+  if (action.kind == KEYACTION_START_TAP) {
+    TapStartButton();
+  } else if (action.kind == KEYACTION_SHIFTED_ARROW) {
+    if (IsUpOrDown(action.vk)) {
+      PostArrowKey(action.vk, 1, &g_keysHeldByOutput);
+    } else {
+      InjectShiftedArrow(action.vk, &g_keysHeldByOutput);
+    }
+  } else {
+    InjectPendingVk(action.vk, action.vk2, &g_keysHeldByOutput);  // the Windows key, alone or with a button
+  }
+  plat::PulseEvent(g_hBacklightEvent);
+  if (action.kind == KEYACTION_SHIFTED_ARROW || action.kind == KEYACTION_APP_KEY) {
+    Click();
+  }
+}
+
+// One pass: the wait for work, then the oldest owed entry; for a key's first typing that is still the last
+// thing owed and still held, its delay and repeat run.
 void OutputPass(plat::Char (&title)[TITLE_BUFFER_CHARS]) {
-  HandleShiftFnChord();
   WaitForWork();
 
-  // Only made keys are owed a typing. The up and down arrows that the decoder sends itself while Shift is
-  // held stay noted in the pending action, but are never owed, so they are not typed a second time.
+  // Only what is owed is typed. The up and down arrows noted in the pending action while Shift is held are
+  // owed as the decoder's own action and typed from that entry, never from the note.
   KeyAction key;
   if (!TakeOwedTypingLocked(&key)) {
+    return;
+  }
+  if (key.kind != KEYACTION_FIRST_TYPING) {
+    TypeDecoderAction(key);
     return;
   }
 
   const std::uint64_t typedAt = plat::GetMonotonicMs();
   TypeFirst(key);
   Feedback();
-  if (NewKeyMade(key.makeCount)) {
-    return;  // a later key is owed its own first typing, which comes before any delay
+  if (FateOfKey(key.makeCount) == KEY_SOMETHING_NEWER) {
+    return;  // what was pressed later is typed before any delay
   }
 
   GetForegroundTitle(title);
@@ -201,6 +214,9 @@ void OutputPass(plat::Char (&title)[TITLE_BUFFER_CHARS]) {
 
   const std::uint32_t firstMake = key.makeCount;
   for (std::uint32_t repeat = 0;; ++repeat) {
+    if (FateOfKey(firstMake) != KEY_STILL_PENDING) {
+      return;
+    }
     key = CopyPendingAction();
     if (key.ch == 0 || key.makeCount != firstMake) {
       return;

@@ -1,5 +1,5 @@
-// The output thread: types what the decoder left pending, repeats held keys, and turns the Shift-and-Fn
-// chord into the Windows key.
+// The output thread: the one thread that types. It types what the decoder recorded, in the order recorded
+// (first typings of keys and the decoder's own actions alike), and repeats a held key.
 #pragma once
 
 #include <cstdint>
@@ -22,5 +22,5 @@ inline constexpr std::uint32_t OUTPUT_NOTES_DELAY_MS = 200;  // first repeat del
 inline constexpr std::uint32_t OUTPUT_REPEAT_CAP = 30;       // repeats after the first typing
 // A wait's wake-up later than this was no scheduling jitter (a few ms, up to a system timer tick) but a
 // stall: the stall does not count as waiting, since the reader may not have been able to read a release
-// meanwhile.
+// meanwhile, and the wait goes on for this long after it, so that the reader can catch up.
 inline constexpr std::uint32_t OUTPUT_STALL_MS = 40;

@@ -1,12 +1,24 @@
-// First typings still owed: every make that made an action pending, in the order made, until the output
-// thread has typed it once. The pending action says what to repeat while a key is held; it is replaced by
-// the next make at once, so on its own it loses a key whose make is followed by another byte before the
-// output thread has looked. This record does not: the output thread types what it holds first, oldest first.
+// What is still to be typed, in the order the keys were pressed: the first typing of every make that made an
+// action pending, and the decoder's own actions (shifted arrows, forward delete, Tab, the Start tap, the
+// application keys, the Windows key). The pending action says what to repeat while a key is held; it is
+// replaced by the next make at once, so on its own it loses a key whose make is followed by another byte
+// before the output thread has looked. This record does not, and since the output thread alone types all of
+// it, oldest first, nothing can overtake a key pressed before it.
 //
 // Guarded by g_csKeyState. A fixed ring, no allocation.
 #pragma once
 
 #include <cstdint>
+
+// What an entry of the ring stands for. Only a first typing can go on to repeat; the decoder's own actions
+// are typed once, with the feedback the decoder would have given them.
+inline constexpr std::uint32_t KEYACTION_FIRST_TYPING = 0;   // the pending action made by a make
+inline constexpr std::uint32_t KEYACTION_SHIFTED_ARROW = 1;  // vk: the arrow, sent inside Shift
+inline constexpr std::uint32_t KEYACTION_FORWARD_DELETE = 2;
+inline constexpr std::uint32_t KEYACTION_TAB = 3;
+inline constexpr std::uint32_t KEYACTION_START_TAP = 4;
+inline constexpr std::uint32_t KEYACTION_APP_KEY = 5;      // vk: the Windows key, vk2: the application button
+inline constexpr std::uint32_t KEYACTION_WINDOWS_KEY = 6;  // vk: the Windows key (the Shift-and-Fn chord)
 
 // One action as the output thread types it, and the make (by its count) that it came from.
 struct KeyAction {
@@ -16,20 +28,22 @@ struct KeyAction {
   std::uint32_t vk2;        // g_nPendingVk2
   std::uint32_t shiftDown;  // g_bShiftDown when the copy was taken (at the make, for an owed typing)
   std::uint32_t makeCount;  // g_nMakeCount right after the make
+  std::uint32_t kind = KEYACTION_FIRST_TYPING;
 };
 
 // Half a second of makes at the line's full rate (4800 baud: 480 bytes a second, a make and a break per key,
 // so 240 makes a second): an output thread kept from running that long still loses nothing.
 inline constexpr std::uint32_t OWED_TYPINGS_CAPACITY = 128;
 
-// When the ring is full, the new make is not recorded and is counted here: the keys already owed are typed
-// in order and stay a true prefix of what was pressed, instead of text with a hole in its middle. Such a key
-// is not typed at all (it still becomes the pending action, which only says what a held key repeats, and a
-// key without its first typing gets no repeat run).
+// Once the ring is full it refuses every new entry until it has drained to empty, and counts each refusal
+// here: what is typed is then exactly a prefix of what was pressed, never text with a hole in its middle,
+// and the user, told of every refusal, types on from where the text stops. Taking entries again as soon as
+// one slot is free would type the keys of that moment after a gap of lost ones.
 extern std::uint32_t g_nOwedTypingsDropped;
 
-// Records the first typing of the action just made pending. The caller holds g_csKeyState.
-void OweFirstTyping(const KeyAction& action);
+// Records an action to type, after every one recorded before it. False when the ring refuses it (see
+// above); the caller then tells the user. The caller holds g_csKeyState.
+bool OweAction(const KeyAction& action);
 // Takes the oldest owed typing; false when none is owed. The caller holds g_csKeyState.
 bool TakeOwedTyping(KeyAction* action);
 // How many first typings are owed. The caller holds g_csKeyState.

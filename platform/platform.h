@@ -187,6 +187,7 @@ std::uint64_t GetMonotonicMs();
 
 inline constexpr std::uint32_t SOUND_KEY_CLICK = 0;
 inline constexpr std::uint32_t SOUND_KEYBOARD_CONTROL = 0x20;
+inline constexpr std::uint32_t SOUND_ERROR = 0x10;  // the system's error sound ("critical stop")
 void PlaySystemSound(std::uint32_t type);
 
 // The device's OEM information text (system-parameter query 258). False when it cannot be read.

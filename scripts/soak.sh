@@ -14,7 +14,9 @@
 #   --table FILE     also write the final table (Markdown) to FILE
 #
 # The sweeps are the gtest cases that loop over SeedRange (tests/support/seed_range.h): typing with rollover
-# and bursts (SeedSweep.*), the handover raised mid-typing (DriverSweep.FlagRaised...), the driver destroyed
+# and bursts (SeedSweep.*), a form filled in (words, Tab, selections, forward delete, application keys, the
+# Start tap, the Windows-key chord) while the whole program or the output thread is stalled (StallSweep.*),
+# the handover raised mid-typing (DriverSweep.FlagRaised...), the driver destroyed
 # at a random moment (DriverSweep.Destroyed...), and the output thread of the driver and of the settings
 # program ended with keys held (OutputEnded*, OutputEndTest.*), and the handover's lifecycle
 # (LifecycleSweep.*). Each is cut into chunks of seeds, one process per chunk.
@@ -92,6 +94,10 @@ SWEEPS = [
      "SeedSweep.WhereNoByteMeetsARepeatEverySeedPrintsTheSameTrace", 1),
     ("typing, rollover and bursts (any timing)", "tests/keytrace/keytrace_tests",
      "SeedSweep.AnyTimingRunsWithoutDeadlockOrSimulatorErrors", 100),
+    ("a form filled in, whole program stalled", "tests/keytrace/keytrace_tests",
+     "StallSweep.AFormFilledInWithTheWholeProgramStalledTypesExactlyWhatWasPressed", 1),
+    ("a form filled in, output thread stalled", "tests/keytrace/keytrace_tests",
+     "StallSweep.AFormFilledInWithTheOutputThreadStalledTypesExactlyWhatWasPressed", 100001),
     ("handover raised mid-typing", "tests/driver/driver_tests", "DriverSweep.FlagRaisedAtARandomMomentOfTyping", 1),
     ("driver destroyed at a random moment", "tests/driver/driver_tests", "DriverSweep.DestroyedAtARandomMoment", 1),
     ("driver's output ended with keys held", "tests/driver/driver_tests",

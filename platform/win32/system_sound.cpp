@@ -4,10 +4,11 @@
 
 namespace plat {
 
-// The desktop has no key click of its own; every system sound is the default beep, which the system
-// plays asynchronously, so the caller (the output thread, between keys) is never held up.
-void PlaySystemSound(std::uint32_t) {
-  MessageBeep(MB_OK);
+// The desktop has no key click of its own: the click and the keyboard's sound are the default beep. The
+// error sound is the system's own ("critical stop"), which the user knows from refused input. The system
+// plays either asynchronously, so the caller is never held up.
+void PlaySystemSound(std::uint32_t type) {
+  MessageBeep(type == SOUND_ERROR ? MB_ICONHAND : MB_OK);
 }
 
 }  // namespace plat

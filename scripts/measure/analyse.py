@@ -18,6 +18,12 @@
                                                   the emulator's log, also how many keys were down 250 ms or
                                                   more on the line (the typematic delay: such a key repeats by
                                                   design); each difference goes to stderr, with its context
+  analyse.py form-text KEY_SCRIPT                 the text an edit control shows once the form's key script
+                                                  (tests/bench/form.kbs) is typed into it, each step once and
+                                                  in order: Tab (Fn, Enter) a tab, Shift held with Left a
+                                                  selection one further left, typing replaces the selection,
+                                                  forward delete (Fn, Backspace) removes it; the application
+                                                  keys and the Windows key leave no text
   analyse.py cpu BEFORE AFTER SECONDS [OWN]       CPU use per process and per thread between two snapshots;
                                                   OWN lists the program's threads found at its start, before
                                                   any byte: those are its own (with any of Wine's that start
@@ -214,6 +220,43 @@ def fidelity(label, wpm, text, got_quoted, sent_log=None):
     print(f"| {label} | {wpm} | {n} | {right:.2f} % | {lost} | {extra} | {wrong} |{held}")
 
 
+def form_text(script_path):
+    text, selected, shift, fn = "", 0, False, False
+
+    def type_text(chars):
+        nonlocal text, selected
+        text = text[: len(text) - selected] + chars
+        selected = 0
+
+    with open(script_path) as f:
+        for number, line in enumerate(f, 1):
+            line = line.rstrip("\n")
+            if not line or line.startswith("#"):
+                continue
+            command, _, rest = line.partition(" ")
+            if command == "text":
+                type_text(rest)
+                continue
+            for key in rest.split():
+                if command in ("down", "up") and key in ("shift", "fn"):
+                    if key == "shift":
+                        shift = command == "down"
+                elif command == "tap" and key == "fn":
+                    fn = True
+                elif command == "tap" and fn and key == "enter":
+                    type_text("\t")
+                    fn = False
+                elif command == "tap" and fn and key == "backspace":
+                    text, selected, fn = text[: len(text) - selected], 0, False
+                elif command == "tap" and shift and key == "left":
+                    selected = min(selected + 1, len(text))
+                elif command == "tap" and key in ("app1", "app2", "app3", "app4"):
+                    pass
+                else:
+                    sys.exit(f"analyse: {script_path}:{number}: not a step the form's text knows: {line}")
+    print(json.dumps(text), end="")
+
+
 def cpu(before, after, seconds, own_file=None):
     def load(path):
         rows = {}
@@ -269,6 +312,8 @@ if __name__ == "__main__":
         repeat(sys.argv[2], sys.argv[3:])
     elif what == "fidelity":
         fidelity(*sys.argv[2:7])
+    elif what == "form-text":
+        form_text(sys.argv[2])
     elif what == "cpu":
         cpu(sys.argv[2], sys.argv[3], float(sys.argv[4]), sys.argv[5] if len(sys.argv) > 5 else None)
     elif what == "sleeps":

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Measurements of the driver Tolvek.exe under Wine, in one fresh prefix, every process at normal priority:
 #
-#   fidelity  English text typed with human timing (kbemu --wpm: holds of 116 ms on average, so keys roll
-#             over at speed) at 30, 50, 80 and 120 wpm into a window, and how much of it arrives right:
-#             on the idle machine, then with LOAD busy processes (sha256sum of /dev/zero) running beside it
+#   fidelity  English text, and a form being filled in (tests/bench/form.kbs: Tab, selections, forward
+#             delete, application keys, the Windows key), typed with human timing (kbemu --wpm: holds of
+#             116 ms on average, so keys roll over at speed) at 30, 50, 80 and 120 wpm into a window, and how
+#             much of it arrives right, in order: on the idle machine, then with LOAD busy processes
+#             (sha256sum of /dev/zero) running beside it
 #   latency   from a key's make byte on the pseudo-terminal to its character in a window, over KEYS keys,
 #             side by side with the bare chain: a program that waits on its port and types each byte's
 #             character at once (nimbra_com_probe --type), so that Wine's and the window's share is known,
@@ -31,8 +33,9 @@
 #                              [--handovers N] [--sim-seeds N] [--results FILE] [--logs DIR] [--mingw DIR] [--native DIR]
 #
 # Defaults: 600 keys in 30 rounds, 8 holds of 6 s, 60 s idle, 300 characters per fidelity row, 16 busy
-# processes, 10 simulator seeds; about 19 minutes. Prints the figures; --results also writes them, with the method and
-# the machine, to FILE (scripts/measure/RESULTS.md keeps such runs); --logs keeps the run's logs (what was
+# processes, 10 simulator seeds; about 30 minutes. Prints the figures; --results also appends them, with the method and
+# the machine, to FILE (scripts/measure/LOG.md keeps such runs; RESULTS.md beside it says where each figure
+# stands); --logs keeps the run's logs (what was
 # sent, what the window got, the snapshots) in DIR. Needs root.
 #
 # How the two ends of the latency are timed: kbemu --log stamps each byte right after its write() to the
@@ -111,7 +114,7 @@ on_exit() {
 
 # --- the simulator's fidelity benchmark, before anything else loads the machine -----------------------------
 if ((sim_seeds > 0)); then
-  out "## Typing fidelity on the simulator (typing_fidelity --seeds $sim_seeds, tests/bench/english.txt)"
+  out "## Typing fidelity on the simulator (typing_fidelity --seeds $sim_seeds, tests/bench/english.txt and form.kbs)"
   out "$("$fidelity_bin" --seeds "$sim_seeds")"
   out ""
   out "## Latency in virtual time on the simulator (key_path_bench, byte -> first effect, 60 phases)"
@@ -241,30 +244,44 @@ import sys
 text = open(sys.argv[1]).read().strip()
 n = int(sys.argv[2])
 print(text if len(text) <= n else text[: text.rfind(" ", 0, n)], end="")' "$repo/tests/bench/english.txt" "$chars")
-fidelity_rows() {  # fidelity_rows LABEL: one row per speed
+# The second text, a form being filled in (Tab, selections, forward delete, application keys, the Windows
+# key), as a key script; what the window must show once every step came once and in its place.
+form_script="$repo/tests/bench/form.kbs"
+form_text=$(analyse form-text "$form_script") && form_text=$(python3 -c 'import json, sys; print(json.loads(sys.argv[1]), end="")' "$form_text")
+fidelity_rows() {  # fidelity_rows LABEL: one row per speed and text
   local wpm got
   for wpm in 30 50 80 120; do
-    e2e_request target clear cleared >/dev/null
-    kbemu --log --wpm "$wpm" --seed "$wpm" --text "$passage" "$E2E_PTY_KBD" >"$E2E_DIR/sent-fidelity.log"
-    # On a loaded machine the chain can run seconds behind: wait until the window has not changed for 2 s.
-    local lines=-1 quiet=0
-    local waited=0
-    while ((quiet < 10 && waited++ < 150)); do
-      sleep 0.2
-      if (( $(lines_of target) == lines )); then quiet=$((quiet + 1)); else quiet=0; lines=$(lines_of target); fi
-    done
-    got=$(e2e_request target text text 20) && got=${got#text }
-    out "$(analyse fidelity "$1" "$wpm" "$passage" "$got" "$E2E_DIR/sent-fidelity.log")"
+    fidelity_row "$1" "$wpm" "$passage" --text "$passage"
+  done
+  for wpm in 30 50 80 120; do
+    fidelity_row "$1, form" "$wpm" "$form_text" --script "$form_script"
   done
 }
+fidelity_row() {  # fidelity_row LABEL WPM WANT KBEMU-INPUT...
+  local label=$1 wpm=$2 want=$3 got
+  shift 3
+  e2e_request target clear cleared >/dev/null
+  kbemu --log --wpm "$wpm" --seed "$wpm" "$@" "$E2E_PTY_KBD" >"$E2E_DIR/sent-fidelity.log"
+  # On a loaded machine the chain can run seconds behind: wait until the window has not changed for 2 s.
+  local lines=-1 quiet=0
+  local waited=0
+  while ((quiet < 10 && waited++ < 150)); do
+    sleep 0.2
+    if (( $(lines_of target) == lines )); then quiet=$((quiet + 1)); else quiet=0; lines=$(lines_of target); fi
+  done
+  got=$(e2e_request target text text 20) && got=${got#text }
+  out "$(analyse fidelity "$label" "$wpm" "$want" "$got" "$E2E_DIR/sent-fidelity.log")"
+}
 if ((chars > 0)); then
-  out "## Typing fidelity under Wine: ${#passage} characters of tests/bench/english.txt per row, kbemu --wpm"
+  out "## Typing fidelity under Wine: ${#passage} characters of tests/bench/english.txt, and the form of tests/bench/form.kbs, per row, kbemu --wpm"
   out "Load average before, with only the run's own processes and what else the machine runs: $(cut -d' ' -f1-3 /proc/loadavg)"
   out ""
   out "Differences, each with its context, are on the standard error. Held past the delay: keys whose break"
-  out "the emulator wrote 250 ms or more after their make (a late write on a busy machine): such a key repeats."
+  out "the emulator wrote 250 ms or more after their make (a late write on a busy machine): such a key repeats;"
+  out "in the form, Shift held over a selection is counted too, and repeats nothing. The form's text is what the"
+  out "window shows once every step came once and in its place (analyse.py form-text)."
   out ""
-  out "| load added | wpm | characters | right | lost | extra | wrong | held past the delay |"
+  out "| load added, text | wpm | characters | right | lost | extra | wrong | held past the delay |"
   out "|---|---|---|---|---|---|---|---|"
   fidelity_rows none
   for ((i = 0; i < load; i++)); do

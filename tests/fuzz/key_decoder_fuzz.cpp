@@ -2,8 +2,9 @@
 //
 // Every byte goes straight to the decoder, and the shared key state is checked after each one, together
 // with what the output thread relies on: a make that makes an action pending owes exactly that action one
-// first typing (or is counted as dropped when the ring is full), never an action of character 0; a release
-// changes no layer; and the owed record stays within its ring. The owed typings are taken as the output
+// first typing (or is counted as refused when the ring is full), never an action of character 0; any other
+// byte owes at most one action of the decoder's own, well formed; a release changes no layer; and the owed
+// record stays within its ring, in the order the bytes came. The owed typings are taken as the output
 // thread would, at moments the input chooses, so that the ring fills and wraps. One simulated world serves
 // every input; only the key state starts afresh.
 #include <cstdint>
@@ -81,21 +82,52 @@ void CheckByte(const Before& was, std::size_t at, std::uint8_t b) {
   if (made > 1 || (made == 1 && isBreak)) Broken("not one make per make byte", at, b);
   const std::uint32_t owedMore = OwedTypingCount() - was.owed;
   const std::uint32_t droppedMore = g_nOwedTypingsDropped - was.dropped;
-  if (owedMore + droppedMore != made) Broken("a make that made an action pending owes it no typing", at, b);
+  if (owedMore + droppedMore > 1) Broken("one byte owes more than one entry", at, b);
+  if (made == 1 && owedMore + droppedMore != 1)
+    Broken("a make that made an action pending owes it no typing", at, b);
   if (made == 1 && (g_nPendingChar == 0 || g_nPendingMake != b))
     Broken("a make counted but nothing pending", at, b);
 }
 
-// Takes the owed typings as the output thread does; each must be the action of a row, never character 0.
+// Whether an action of the decoder's own names what it types: an arrow, an application button, the
+// Windows key, or nothing for the fixed sequences.
+bool DecoderActionWellFormed(const KeyAction& a) {
+  switch (a.kind) {
+    case KEYACTION_SHIFTED_ARROW:
+      return a.vk >= 0x25 && a.vk <= 0x28 && a.vk2 == 0;
+    case KEYACTION_APP_KEY:
+      return a.vk == 0x5B && a.vk2 >= 0xC1 && a.vk2 <= 0xC4;
+    case KEYACTION_WINDOWS_KEY:
+      return a.vk == 0x5B && a.vk2 == 0;
+    case KEYACTION_FORWARD_DELETE:
+    case KEYACTION_TAB:
+    case KEYACTION_START_TAP:
+      return a.vk == 0 && a.vk2 == 0;
+    default:
+      return false;
+  }
+}
+
+// Takes the owed typings as the output thread does: a first typing must be the action of a row, never
+// character 0, and each comes after every make before it; the decoder's own actions come between them in
+// the order of their bytes.
 void TypeOwed(std::size_t at, std::uint8_t b) {
   KeyAction owed;
   std::uint32_t last = 0;
+  bool any = false;
   while (TakeOwedTyping(&owed)) {
-    if (owed.ch == 0) Broken("a character 0 is owed", at, b);
-    if (owed.vkMode > 1 || (owed.vkMode == 1) != (owed.ch == 255))
-      Broken("an owed action is malformed", at, b);
-    if (owed.makeCount <= last) Broken("owed typings out of order", at, b);
+    if (owed.kind == KEYACTION_FIRST_TYPING) {
+      if (owed.ch == 0) Broken("a character 0 is owed", at, b);
+      if (owed.vkMode > 1 || (owed.vkMode == 1) != (owed.ch == 255))
+        Broken("an owed action is malformed", at, b);
+      if (any && owed.makeCount <= last) Broken("owed typings out of order", at, b);
+    } else {
+      if (owed.ch != 0 || owed.vkMode != 0 || !DecoderActionWellFormed(owed))
+        Broken("an action of the decoder's own is malformed", at, b);
+      if (any && owed.makeCount < last) Broken("an action of the decoder's own out of order", at, b);
+    }
     last = owed.makeCount;
+    any = true;
   }
 }
 

@@ -160,14 +160,21 @@ void RunWholeKeyPath(const std::uint8_t* data, std::size_t size) {
     std::fprintf(stderr, "simulator: %s\n", problem.c_str());
     std::abort();
   }
-  // Each typing by the output thread ends with its pulse; so does each Shift-and-Fn chord, which presses
-  // the Windows key.
+  // Each first typing by the output thread ends with its pulse; so does each action of the decoder's own
+  // that presses the Windows key (the chord, an application key). Every effect is the output thread's: the
+  // reader types nothing.
   std::uint32_t outputPulses = 0, outputChords = 0;
   for (const sim::Effect& e : sim::Trace()) {
     if (e.kind == sim::EffectKind::Post && (e.flags & KEYSTATE_RELEASE) == 0 && e.count > 0 && e.ch == 0) {
       Broken("a character 0 was posted", "key path", times.size());
     }
-    if (e.thread != g_hOutputThread) continue;
+    if (e.thread != g_hOutputThread) {
+      // Only the lifting of what an ended output thread left down comes from elsewhere, and lifts only.
+      const bool press = e.kind == sim::EffectKind::Key && e.flags == plat::KEYEVENT_DOWN;
+      if (press || e.kind == sim::EffectKind::Post || e.kind == sim::EffectKind::Mouse)
+        Broken("a thread other than the output thread typed", "key path", times.size());
+      continue;
+    }
     if (e.kind == sim::EffectKind::Pulse) ++outputPulses;
     if (e.kind == sim::EffectKind::Key && e.vk == VK_LWIN && e.flags == plat::KEYEVENT_DOWN) ++outputChords;
   }

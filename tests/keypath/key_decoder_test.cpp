@@ -1,5 +1,6 @@
 // The decoder's modifier state machine, as data: each case is a byte sequence with what must be pending
-// (and which layer must be current) after chosen bytes, and the effects the decoder sends itself.
+// (and which layer must be current) after chosen bytes, and what it recorded for the output thread to type,
+// in order. The decoder itself injects nothing.
 //
 // Notation of a step:
 //   1E           decode byte 0x1E
@@ -10,6 +11,9 @@
 //   =shift       the current layer is plain, shift, fn, fnlock or ctrl
 //   saved=shift  likewise for the saved layer; ctrl=1, fnlatched=0, fndown=1, shiftdown=0, shiftalone=1,
 //                shiftarmed=0 and shiftapplied=1 check the flags of those names
+//
+// Notation of what is owed: "type 61" / "type v20" / "type vA2+43" a key's first typing; "arrow 25" a
+// shifted arrow; "forward-delete", "tab", "start-tap", "app c1" (an application button), "windows-key".
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -19,6 +23,7 @@
 
 #include "keypath/key_decoder.h"
 #include "keypath/key_map.h"
+#include "keypath/owed_typings.h"
 #include "tests/keypath/sim_key_path.h"
 
 namespace keypath_test {
@@ -27,8 +32,8 @@ namespace {
 struct DecoderCase {
   const char* what;
   const char* steps;
-  const char* effects = nullptr;  // the decoder's own effects over the whole case; nullptr: not checked
-  std::uint32_t sound = 0;
+  const char* owed = nullptr;  // what the case leaves owed, oldest first; nullptr: not checked
+  std::uint32_t sound = 0;     // the click on: the decoder still gives no feedback itself
 };
 
 const DecoderCase kCases[] = {
@@ -42,14 +47,10 @@ const DecoderCase kCases[] = {
     {"Shift, then Up after Shift was released: the plain arrow action, Shift still armed",
      "2A AA 48>v26 C8 1E>41"},
     {"Shift held, Left: Shift and Left sent at once, nothing pending, next a plain", "2A 4B>- CB 1E>61",
-     "key 10 down; key 25 down; key 25 up; key 10 up; pulse"},
-    {"Shift held, Right", "2A 4D>- shiftarmed=0 shiftapplied=0",
-     "key 10 down; key 27 down; key 27 up; key 10 up; pulse"},
-    {"Shift held, Up: sent through the arrow routine and noted", "2A 48>^26 C8>- 1E>61",
-     "key 10 down; key 0 down; key 0 up; post 26 2000080 0 0; post 26 20000 1 0; key 10 up; pulse"},
-    {"Shift held, Down, with the click on", "2A 50>^28",
-     "key 10 down; key 0 down; key 0 up; post 28 2000080 0 0; post 28 20000 1 0; key 10 up; pulse; sound 0",
-     1},
+     "arrow 25; type 61"},
+    {"Shift held, Right", "2A 4D>- shiftarmed=0 shiftapplied=0", "arrow 27"},
+    {"Shift held, Up: owed once and noted", "2A 48>^26 C8>- 1E>61", "arrow 26; type 61"},
+    {"Shift held, Down, with the click on", "2A 50>^28", "arrow 28", 1},
     {"Shift held over two letters shifts only the first", "2A 1E>41 9E 1E>61 9E AA"},
     // Caps Lock.
     {"Caps Lock, a gives A and the layer stays shifted", "3A BA 1E>41 9E =shift"},
@@ -68,17 +69,11 @@ const DecoderCase kCases[] = {
      "73 F3 3A BA 3A BA =fnlock 1D 9D =fnlock ctrl=0 10>31"},
     {"under Fn-lock, Fn latches without leaving the lock",
      "73 3A BA F3 73 F3 =fnlock fnlatched=1 10>31 =fnlock fnlatched=0"},
-    {"Fn, Backspace: click, then forward delete, nothing pending", "73 F3 0E>- =plain fndown=0",
-     "sound 0; key 10 down; key 10 up; key 2e down; key 10 down; key 10 up; key 2e up; "
-     "key 10 down; key 10 up",
-     1},
-    {"Fn held, Enter: click, then Tab; Fn no longer noted as down", "73 1C>- =plain fndown=0 fnlatched=0",
-     "sound 0; key 0 down; key 0 up; post 9 80 1 9", 1},
-    {"Fn, Ctrl: Start tap with a pulse and no click, then plain",
-     "3A BA 73 F3 1D>- =plain fnlatched=0 ctrl=0", "mouse 8000 0 0; mouse 2 230 10; mouse 4 0 0; pulse", 1},
+    {"Fn, Backspace: forward delete, nothing pending", "73 F3 0E>- =plain fndown=0", "forward-delete", 1},
+    {"Fn held, Enter: Tab; Fn no longer noted as down", "73 1C>- =plain fndown=0 fnlatched=0", "tab", 1},
+    {"Fn, Ctrl: Start tap, then plain", "3A BA 73 F3 1D>- =plain fnlatched=0 ctrl=0", "start-tap", 1},
     {"Fn held, Ctrl: Fn stays noted as down", "73 1D =plain fndown=1"},
-    {"Fn-lock, Fn, Ctrl: Start tap and plain", "73 F3 3A BA 73 F3 1D =plain",
-     "mouse 8000 0 0; mouse 2 230 10; mouse 4 0 0; pulse"},
+    {"Fn-lock, Fn, Ctrl: Start tap and plain", "73 F3 3A BA 73 F3 1D =plain", "start-tap"},
     // One-shot Ctrl.
     {"Ctrl, c: Control with C", "1D 9D =ctrl saved=plain 2E>vA2+43 =plain ctrl=0"},
     {"Ctrl, t: the pound sign", "1D 9D 14>A3 =plain ctrl=0"},
@@ -92,11 +87,20 @@ const DecoderCase kCases[] = {
     // Shift with Fn.
     {"Shift, Fn, q: 1 and the layer stays shifted", "2A AA 73 F3 10>31 =shift 90 10>51"},
     // Application keys.
-    {"application key 1", "71>- F1 =plain", "key 5b down; key c1 down; key 5b up; key c1 up; pulse"},
-    {"application key 4 with the click", "75>- F5",
-     "key 5b down; key c4 down; key 5b up; key c4 up; pulse; sound 0", 1},
-    {"application key 3 stops a pending key", "1E>61 74>-",
-     "key 5b down; key c3 down; key 5b up; key c3 up; pulse"},
+    {"application key 1", "71>- F1 =plain", "app c1"},
+    {"application key 4 with the click", "75>- F5", "app c4", 1},
+    {"application key 3 stops a pending key and comes after it", "1E>61 74>-", "type 61; app c3"},
+    // Shift and Fn together: the Windows key, at the byte that completes the chord.
+    {"Shift held, then Fn: the chord, every Shift and Fn state at rest",
+     "2A 73 =plain saved=plain shiftdown=0 shiftalone=0 shiftarmed=0 shiftapplied=0 fndown=0 fnlatched=0",
+     "windows-key"},
+    {"Fn held, then Shift: the chord", "73 2A =plain fndown=0 shiftdown=0 shiftarmed=0", "windows-key"},
+    {"a, chord, q, q: the Windows key between a and two plain q",
+     "1E>61 9E 2A 73 F3 AA 10>71 90 10>71 =plain", "type 61; windows-key; type 71; type 71"},
+    {"the chord leaves a one-shot Ctrl alone", "73 1D 1D =ctrl ctrl=1 2A ctrl=1 fndown=0",
+     "start-tap; windows-key"},
+    {"a digit typed with Fn held, then Shift for a capital: no chord", "73 10>31 2A 1E>41 AA 9E F3",
+     "type 31; type 41"},
     // Bytes without a row.
     {"byte 0 only clears the pending key", "1E>61 00>- =plain"},
     {"byte 0 after Shift uses up the armed Shift all the same", "2A AA 00 shiftarmed=0 1E>41"},
@@ -135,6 +139,49 @@ std::uint32_t* Flag(const std::string& name) {
       {"shiftapplied", &g_bShiftApplied}};
   auto it = flags.find(name);
   return it == flags.end() ? nullptr : it->second;
+}
+
+// Takes what is owed, oldest first, in the notation above.
+std::string TakeOwed() {
+  std::string owed;
+  KeyAction a;
+  char text[64];
+  while (TakeOwedTyping(&a)) {
+    switch (a.kind) {
+      case KEYACTION_FIRST_TYPING:
+        if (a.vkMode == 1) {
+          std::snprintf(text, sizeof text, a.vk2 != 0 ? "type v%X+%X" : "type v%X", a.vk, a.vk2);
+        } else {
+          std::snprintf(text, sizeof text, "type %X", a.ch);
+        }
+        break;
+      case KEYACTION_SHIFTED_ARROW:
+        std::snprintf(text, sizeof text, "arrow %x", a.vk);
+        break;
+      case KEYACTION_FORWARD_DELETE:
+        std::snprintf(text, sizeof text, "forward-delete");
+        break;
+      case KEYACTION_TAB:
+        std::snprintf(text, sizeof text, "tab");
+        break;
+      case KEYACTION_START_TAP:
+        std::snprintf(text, sizeof text, "start-tap");
+        break;
+      case KEYACTION_APP_KEY:
+        std::snprintf(text, sizeof text, a.vk == 0x5B ? "app %x" : "app without the Windows key %x", a.vk2);
+        break;
+      case KEYACTION_WINDOWS_KEY:
+        std::snprintf(text, sizeof text, a.vk == 0x5B && a.vk2 == 0 ? "windows-key" : "windows-key %x+%x",
+                      a.vk, a.vk2);
+        break;
+      default:
+        std::snprintf(text, sizeof text, "kind %u", a.kind);
+        break;
+    }
+    owed += owed.empty() ? "" : "; ";
+    owed += text;
+  }
+  return owed;
 }
 
 std::string PendingNow() {
@@ -191,8 +238,11 @@ class Decoder : public SimKeyPath {
         EXPECT_EQ(PendingNow(), step.substr(arrow + 1)) << "after " << step;
       }
     }
-    if (c.effects != nullptr) {
-      EXPECT_EQ(EffectLines(from), Lines(c.effects));
+    EXPECT_TRUE(EffectLines(from).empty()) << "the decoder injected or gave feedback itself";
+    if (c.owed != nullptr) {
+      std::string owed;
+      Locked([&owed] { owed = TakeOwed(); });
+      EXPECT_EQ(owed, c.owed);
     }
   }
 };
@@ -237,6 +287,37 @@ TEST_F(Decoder, MakeCounterCountsMakesThatLeaveAKeyPending) {
     }
     EXPECT_EQ(g_nMakeCount, c.counted) << c.bytes;
   }
+}
+
+// A full record refuses every new entry until it has drained to empty, so what is typed stays a prefix of
+// what was pressed; each refused key or action plays the error sound once and is counted.
+TEST_F(Decoder, AFullRecordRefusesUntilDrainedWithTheErrorSoundForEach) {
+  Fresh();
+  auto decode = [this](std::uint8_t b) { Locked([b] { DecodeKeyByte(b); }); };
+  for (std::uint32_t i = 0; i < OWED_TYPINGS_CAPACITY; ++i) {
+    decode(0x1E);
+    decode(0x9E);
+  }
+  const std::size_t from = sim::Trace().size();
+  decode(0x30);  // b: refused
+  decode(0xB0);
+  KeyAction taken;
+  Locked([&] { ASSERT_TRUE(TakeOwedTyping(&taken)); });
+  decode(0x2E);  // c: a slot is free, but the record has not drained: refused
+  decode(0xAE);
+  decode(0x73);  // Fn, Enter: the Tab is refused too
+  decode(0x1C);
+  EXPECT_EQ(EffectLines(from), Lines("sound 10; sound 10; sound 10"));
+  Locked([] {
+    EXPECT_EQ(g_nOwedTypingsDropped, 3u);
+    EXPECT_EQ(OwedTypingCount(), OWED_TYPINGS_CAPACITY - 1);
+    KeyAction a;
+    while (TakeOwedTyping(&a)) EXPECT_EQ(a.ch, 0x61u);
+  });
+  decode(0x9C);
+  decode(0x20);  // d, once drained: recorded, no sound
+  Locked([] { EXPECT_EQ(TakeOwed(), "type 64"); });
+  EXPECT_EQ(EffectLines(from).size(), 3u);
 }
 
 }  // namespace

@@ -131,9 +131,9 @@ TEST_F(LosslessTyping, AMinuteAtTheLinesFullRateLosesNothing) {
   EXPECT_EQ(typed.times, makeTimes);
 }
 
-// Owed typings beyond the ring's capacity: the first ones are typed in order, the later ones are counted and
-// dropped, and typing goes on normally once the thread runs again.
-TEST_F(LosslessTyping, BeyondTheRingsCapacityTheOldestKeysAreTypedAndTheNewestDropped) {
+// Owed typings beyond the ring's capacity: the first ones are typed in order, the later ones are refused,
+// counted and each told with the error sound, and typing goes on normally once the thread runs again.
+TEST_F(LosslessTyping, BeyondTheRingsCapacityTheOldestKeysAreTypedAndTheNewestRefused) {
   StartKeyPath();
   sim::StarveThread(g_hOutputThread, 5, 3000);
   Keyboard keyboard;
@@ -152,6 +152,11 @@ TEST_F(LosslessTyping, BeyondTheRingsCapacityTheOldestKeysAreTypedAndTheNewestDr
   sim::RunUntil(3300);
   EXPECT_EQ(TypedCharacters().chars, expected);
   Locked([] { EXPECT_EQ(g_nOwedTypingsDropped, 20u); });
+  int errorSounds = 0;
+  for (const sim::Effect& e : sim::Trace()) {
+    errorSounds += e.kind == sim::EffectKind::Sound && e.flags == plat::SOUND_ERROR ? 1 : 0;
+  }
+  EXPECT_EQ(errorSounds, 20);
 }
 
 // The delay and the intervals run against deadlines from the start of the wait: a thread that wakes late

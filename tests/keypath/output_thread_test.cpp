@@ -24,7 +24,7 @@ class OutputThreadTest : public SimKeyPath {
       g_nPendingVk2 = 0;
       g_nPendingMake = make;
       ++g_nMakeCount;
-      OweFirstTyping(KeyAction{ch, 0, 0, 0, 0, g_nMakeCount});
+      OweAction(KeyAction{ch, 0, 0, 0, 0, g_nMakeCount});
     });
     WakeOutputThread();
   }
@@ -65,35 +65,41 @@ TEST_F(OutputThreadTest, IdleCostsOnlyThePollAndTypesNothing) {
   EXPECT_TRUE(EffectLines().empty());
 }
 
-TEST_F(OutputThreadTest, ShiftFnChordSendsTheWindowsKeyAndResetsShiftAndFn) {
-  StartKeyPath(150, 250, 1, false);
-  sim::RunUntil(10);
-  Locked([] {
-    g_bShiftDown = 1;
-    g_bShiftAlone = 1;
-    g_bShiftArmed = 1;
-    g_bShiftApplied = 1;
-    g_bFnDown = 1;
-    g_bFnLatched = 1;
-    g_nLayer = LAYER_FN;
-    g_nSavedLayer = LAYER_SHIFT;
-    g_bCtrlLayer = 1;
-  });
-  WakeOutputThread();
-  sim::RunUntil(20);
-  // One chord at once, no click although the click is on, and nothing else typed.
-  EXPECT_EQ(EffectLines(0, true), Lines("10 key 5b down; 10 key 5b up; 10 pulse"));
-  Locked([] {
-    EXPECT_EQ(g_bShiftDown, 0u);
-    EXPECT_EQ(g_bShiftArmed, 0u);
-    EXPECT_EQ(g_bShiftApplied, 0u);
-    EXPECT_EQ(g_bFnDown, 0u);
-    EXPECT_EQ(g_nLayer, LAYER_PLAIN);
-    EXPECT_EQ(g_bFnLatched, 0u);
-    EXPECT_EQ(g_bShiftAlone, 0u);
-    EXPECT_EQ(g_nSavedLayer, LAYER_PLAIN);
-    EXPECT_EQ(g_bCtrlLayer, 1u);  // not part of the chord
-  });
+// The decoder's own actions: each typed once, never repeated, with the feedback the decoder gives it (the
+// click is on here: Fn then Backspace or Enter only click, the Start tap and the Windows key only pulse).
+TEST_F(OutputThreadTest, EachDecoderActionIsTypedOnceWithItsFeedback) {
+  struct Case {
+    std::uint32_t kind;
+    std::uint32_t vk, vk2;
+    const char* effects;
+  };
+  const Case cases[] = {
+      {KEYACTION_SHIFTED_ARROW, VK_LEFT, 0, "key 10 down; key 25 down; key 25 up; key 10 up; pulse; sound 0"},
+      {KEYACTION_SHIFTED_ARROW, VK_RIGHT, 0,
+       "key 10 down; key 27 down; key 27 up; key 10 up; pulse; sound 0"},
+      {KEYACTION_SHIFTED_ARROW, VK_UP, 0,
+       "key 10 down; key 0 down; key 0 up; post 26 2000080 0 0; post 26 20000 1 0; key 10 up; pulse; sound "
+       "0"},
+      {KEYACTION_FORWARD_DELETE, 0, 0,
+       "sound 0; key 10 down; key 10 up; key 2e down; key 10 down; key 10 up; key 2e up; key 10 down; key 10 "
+       "up"},
+      {KEYACTION_TAB, 0, 0, "sound 0; key 0 down; key 0 up; post 9 80 1 9"},
+      {KEYACTION_START_TAP, 0, 0, "mouse 8000 0 0; mouse 2 230 10; mouse 4 0 0; pulse"},
+      {KEYACTION_APP_KEY, VK_LWIN, 0xC1, "key 5b down; key c1 down; key 5b up; key c1 up; pulse; sound 0"},
+      {KEYACTION_WINDOWS_KEY, VK_LWIN, 0, "key 5b down; key 5b up; pulse"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.effects);
+    SetUp();
+    StartKeyPath(150, 250, 1, false);
+    sim::RunUntil(10);
+    Locked([&c] { OweAction(KeyAction{0, 0, c.vk, c.vk2, 1, g_nMakeCount, c.kind}); });
+    WakeOutputThread();
+    sim::RunUntil(2000);
+    EXPECT_EQ(EffectLines(), Lines(c.effects));
+    EXPECT_EQ(UnbalancedKeys(), "");
+    StopKeyPath();
+  }
 }
 
 TEST_F(OutputThreadTest, AHeldKeyIsTypedThirtyOneTimesThenClearedAndQuiet) {
@@ -116,7 +122,7 @@ TEST_F(OutputThreadTest, TheCapClearsAVirtualKeyActionToo) {
     g_nPendingVk = 0x20;
     g_nPendingMake = 0x39;
     ++g_nMakeCount;
-    OweFirstTyping(KeyAction{255, 1, 0x20, 0, 0, g_nMakeCount});
+    OweAction(KeyAction{255, 1, 0x20, 0, 0, g_nMakeCount});
   });
   WakeOutputThread();
   sim::RunUntil(6000);
@@ -185,16 +191,20 @@ TEST_F(OutputThreadTest, AKeyPressedAtTheCapIsNotClearedWithTheCappedKey) {
 TEST_F(OutputThreadTest, EndedAtAnyInstantOfATypingItsNotedKeysLiftWhatItLeftDown) {
   struct Case {
     const char* what;
-    bool menuWindow;  // where it exists, Enter and the arrows are key events
+    bool menuWindow;  // where it exists, Enter, Tab and the arrows are key events
     std::uint32_t ch, vkMode, vk, vk2, shiftDown;
-    bool shiftFnChord;
+    std::uint32_t kind = KEYACTION_FIRST_TYPING;
   };
   const Case cases[] = {
-      {"'!' with Shift around it", false, '!', 0, 0, 0, 0, false},
-      {"Ctrl+C", false, 255, 1, VK_LCONTROL, 0x43, 0, false},
-      {"Enter as a key event", true, VK_RETURN, 0, 0, 0, 0, false},
-      {"Up as a key event with Shift around it", true, 255, 1, VK_UP, 0, 1, false},
-      {"the Windows key for Shift and Fn", false, 0, 0, 0, 0, 0, true},
+      {"'!' with Shift around it", false, '!', 0, 0, 0, 0},
+      {"Ctrl+C", false, 255, 1, VK_LCONTROL, 0x43, 0},
+      {"Enter as a key event", true, VK_RETURN, 0, 0, 0, 0},
+      {"Up as a key event with Shift around it", true, 255, 1, VK_UP, 0, 1},
+      {"the Windows key for Shift and Fn", false, 0, 0, VK_LWIN, 0, 0, KEYACTION_WINDOWS_KEY},
+      {"a shifted Left", false, 0, 0, VK_LEFT, 0, 1, KEYACTION_SHIFTED_ARROW},
+      {"a forward delete", false, 0, 0, 0, 0, 0, KEYACTION_FORWARD_DELETE},
+      {"Tab as a key event", true, 0, 0, 0, 0, 0, KEYACTION_TAB},
+      {"an application key", false, 0, 0, VK_LWIN, 0xC2, 0, KEYACTION_APP_KEY},
   };
   constexpr std::uint32_t kTypeAt = 12;  // the ender wakes the output thread, then ends it
   for (const Case& c : cases) {
@@ -228,10 +238,8 @@ TEST_F(OutputThreadTest, EndedAtAnyInstantOfATypingItsNotedKeysLiftWhatItLeftDow
         g_nPendingVk = c.vk;
         g_nPendingVk2 = c.vk2;
         g_bShiftDown = c.shiftDown;
-        g_bShiftAlone = c.shiftFnChord ? 1 : 0;
-        g_bFnDown = c.shiftFnChord ? 1 : 0;
         ++g_nMakeCount;
-        if (c.ch != 0) OweFirstTyping(KeyAction{c.ch, c.vkMode, c.vk, c.vk2, c.shiftDown, g_nMakeCount});
+        OweAction(KeyAction{c.ch, c.vkMode, c.vk, c.vk2, c.shiftDown, g_nMakeCount, c.kind});
       });
       sim::RunUntil(kTypeAt + 10);
       ASSERT_TRUE(sim::ThreadEnded(g_hOutputThread));

@@ -35,21 +35,22 @@ TEST_F(ReaderThreadTest, TheFirstWaitWatchesTheLinesAndReceivedCharacters) {
 }
 
 // The output thread copies the state between bytes; a byte decoded outside the lock could be seen half
-// done. Every effect of decoding (the make-code notification, the keys the decoder injects itself) happens
-// with the lock held.
+// done. Every effect of decoding (the make-code notification) happens with the lock held, and the reader
+// types nothing itself, not even the application key or the shifted arrow: those are the output thread's.
 TEST_F(ReaderThreadTest, EveryByteIsDecodedUnderTheKeyStateLock) {
   StartReaderOnly();
   Feed(10, {0x71, 0xF1, 0x2A});
-  Feed(20, {0x48});  // Shift held with Up: sent by the decoder itself
+  Feed(20, {0x48});  // Shift held with Up
   sim::RunUntil(30);
   std::size_t decoded = 0;
   for (const sim::Effect& e : sim::Trace()) {
-    if (e.kind == sim::EffectKind::Key || e.kind == sim::EffectKind::IdleReset) {
+    EXPECT_NE(e.kind, sim::EffectKind::Key) << Describe(e) << " at " << e.atMs;
+    if (e.kind == sim::EffectKind::IdleReset) {
       ++decoded;
       EXPECT_TRUE(e.underLock) << Describe(e) << " at " << e.atMs;
     }
   }
-  EXPECT_GE(decoded, 8u);
+  EXPECT_EQ(decoded, 3u);
 }
 
 TEST_F(ReaderThreadTest, EveryByteOfABurstIsDecodedInOrder) {

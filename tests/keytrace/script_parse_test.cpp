@@ -21,6 +21,9 @@ TEST(KeytraceScript, ReadsEveryCommand) {
       "at 50 window title Quiver\n"
       "at 60 close class MNU\n"
       "at 70 close title Notizen für März\n"
+      "at 80 stall reader 10\n"
+      "at 80 stall output 15\n"
+      "at 90 stall all 400\n"
       "run 100\n";
   keytrace::Script s;
   keytrace::ParseError e;
@@ -29,7 +32,7 @@ TEST(KeytraceScript, ReadsEveryCommand) {
   EXPECT_EQ(s.repeatInterval, 177u);
   EXPECT_EQ(s.repeatDelay, 300u);
   EXPECT_EQ(s.runUntilMs, 100u);
-  ASSERT_EQ(s.events.size(), 7u);
+  ASSERT_EQ(s.events.size(), 10u);
   using K = keytrace::ScriptEvent::Kind;
   EXPECT_EQ(s.events[0].kind, K::Send);
   EXPECT_EQ(s.events[0].bytes, (std::vector<std::uint8_t>{0x1E, 0x9E, 0x0A}));
@@ -43,6 +46,14 @@ TEST(KeytraceScript, ReadsEveryCommand) {
   EXPECT_EQ(s.events[6].kind, K::CloseTitle);
   EXPECT_EQ(s.events[6].name, u"Notizen f\u00fcr M\u00e4rz");
   EXPECT_EQ(s.events[6].atMs, 70u);
+  using T = keytrace::ScriptEvent::Stalled;
+  const T stalled[] = {T::Reader, T::Output, T::All};
+  const std::uint32_t forMs[] = {10, 15, 400};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(s.events[7 + i].kind, K::Stall);
+    EXPECT_EQ(s.events[7 + i].stalled, stalled[i]);
+    EXPECT_EQ(s.events[7 + i].forMs, forMs[i]);
+  }
 }
 
 TEST(KeytraceScript, DefaultsAreClickOffInterval150Delay250) {
@@ -78,6 +89,9 @@ TEST(KeytraceScript, NamesTheBadLine) {
       {"at 5 send 1e\n", 1, "run"},
       {"", 0, "run"},
       {"at 50 send 1e\nrun 10\n", 1, "after the end"},
+      {"at 5 stall input 10\nrun 10\n", 1, "'reader', 'output' or 'all'"},
+      {"at 5 stall all\nrun 10\n", 1, "milliseconds"},
+      {"at 5 stall output 1O\nrun 10\n", 1, "milliseconds"},
   };
   for (const Case& c : cases) {
     keytrace::Script s;

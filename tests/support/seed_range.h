@@ -11,9 +11,10 @@
 //        keys_lost=0 zero_chars=0 failures=0 first_bad_seed=-
 //
 // Keys lost are counted from the port's arrivals and the effect trace: a make of a key whose plain row is a
-// character that no typing follows within kFirstTypingMs. Makes too close to the end of the run, or to the
-// first thread ended from outside (a handover or a shutdown on purpose), are not counted: what was not typed
-// there was cut off by design, not lost.
+// character that no typing follows within kFirstTypingMs (counted from the end of a stall that the sweep
+// noted with NoteStall, when one holds the program at the make). Makes too close to the end of the run, or to
+// the first thread ended from outside (a handover or a shutdown on purpose), are not counted: what was not
+// typed there was cut off by design, not lost.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "keypath/key_map.h"
@@ -73,6 +75,37 @@ inline bool IsCharacterZero(const sim::Effect& e) {
   return e.kind == sim::EffectKind::Post && e.ch == 0 && e.vk != 0x26 && e.vk != 0x28;
 }
 
+// Stalls that a sweep played in the world alive now (a thread of the program kept from running, as on a busy
+// machine): a key made before or during one is typed only once the stall is over, so its window starts then.
+struct NotedStalls {
+  std::uint64_t world = 0;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> spans;  // from, until (ms)
+};
+inline NotedStalls& Stalls() {
+  static NotedStalls stalls;
+  return stalls;
+}
+inline void NoteStall(std::uint32_t fromMs, std::uint32_t untilMs) {
+  if (Stalls().world != sim::CurrentWorld()) Stalls() = NotedStalls{sim::CurrentWorld(), {}};
+  Stalls().spans.emplace_back(fromMs, untilMs);
+}
+// When the window for the first typing of a make at `atMs` starts: then, or at the end of a noted stall that
+// begins before the window would close and is not over at its start.
+inline std::uint32_t FirstTypingWindowStart(std::uint32_t atMs) {
+  if (Stalls().world != sim::CurrentWorld()) return atMs;
+  std::uint32_t start = atMs;
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (const auto& [from, until] : Stalls().spans) {
+      if (from < start + kFirstTypingMs && until > start) {
+        start = until;
+        moved = true;
+      }
+    }
+  }
+  return start;
+}
+
 // What the world alive now left behind, added to `tally`.
 inline void AddWorld(Tally* tally) {
   const std::uint32_t end = sim::Now();
@@ -103,7 +136,8 @@ inline void AddWorld(Tally* tally) {
     for (std::uint8_t b : arrival.bytes) {
       if (!IsTypingMake(b)) continue;
       while (next < typings.size() && typings[next] < arrival.atMs) ++next;
-      const bool typed = next < typings.size() && typings[next] < arrival.atMs + kFirstTypingMs;
+      const bool typed =
+          next < typings.size() && typings[next] < FirstTypingWindowStart(arrival.atMs) + kFirstTypingMs;
       if (typed) ++next;
       if (!typed && IsCharacterKeyMake(b) && arrival.atMs + kFirstTypingMs <= cutOff) ++tally->keysLost;
     }

@@ -144,6 +144,26 @@ bool ParseTimedCommand(std::string rest, std::uint32_t atMs, ScriptEvent* event,
     }
     return true;
   }
+  if (command == "stall") {
+    // A busy machine: the thread (or the whole program) is kept from running for that long.
+    event->kind = ScriptEvent::Kind::Stall;
+    const std::string which = NextWord(&rest);
+    if (which == "reader") {
+      event->stalled = ScriptEvent::Stalled::Reader;
+    } else if (which == "output") {
+      event->stalled = ScriptEvent::Stalled::Output;
+    } else if (which == "all") {
+      event->stalled = ScriptEvent::Stalled::All;
+    } else {
+      *problem = "stall needs 'reader', 'output' or 'all'";
+      return false;
+    }
+    if (!ParseMs(rest, &event->forMs)) {
+      *problem = "stall " + which + " takes a number of milliseconds";
+      return false;
+    }
+    return true;
+  }
   if (command == "foreground") {
     if (rest.empty()) {
       event->kind = ScriptEvent::Kind::NoForeground;
@@ -296,11 +316,24 @@ ReplayResult Replay(const Script& script, std::uint64_t seed) {
       case ScriptEvent::Kind::CloseTitle:
         sim::CloseWindowsAt(event.atMs, nullptr, &event.name);
         break;
+      case ScriptEvent::Kind::Stall:
+        break;  // once the threads exist
     }
   }
 
   g_hOutputThread = plat::CreateThread(OutputThread);
   g_hReaderThread = plat::CreateThread(ReaderThread);
+  for (const ScriptEvent& event : script.events) {
+    if (event.kind != ScriptEvent::Kind::Stall) {
+      continue;
+    }
+    if (event.stalled != ScriptEvent::Stalled::Reader) {
+      sim::StarveThread(g_hOutputThread, event.atMs, event.forMs);
+    }
+    if (event.stalled != ScriptEvent::Stalled::Output) {
+      sim::StarveThread(g_hReaderThread, event.atMs, event.forMs);
+    }
+  }
   sim::RunUntil(script.runUntilMs);
 
   ReplayResult result;

@@ -10,11 +10,14 @@
 namespace keytrace {
 
 struct ScriptEvent {
-  enum class Kind { Send, Foreground, NoForeground, WindowClass, WindowTitle, CloseClass, CloseTitle };
+  enum class Kind { Send, Foreground, NoForeground, WindowClass, WindowTitle, CloseClass, CloseTitle, Stall };
+  enum class Stalled { Reader, Output, All };
   std::uint32_t atMs = 0;
   Kind kind = Kind::Send;
   std::vector<std::uint8_t> bytes;  // Send: one burst
   std::u16string name;              // the title or class
+  Stalled stalled = Stalled::All;   // Stall: which thread is kept from running
+  std::uint32_t forMs = 0;          // Stall: for how long
 };
 
 struct Script {

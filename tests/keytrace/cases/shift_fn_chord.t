@@ -1,5 +1,5 @@
-# Shift and Fn held together with no character between: the Windows key at the next pass, with a pulse
-# and no click; Shift and Fn are back at rest, so the next q is a plain q.
+# Shift and Fn held together with no character between: the Windows key at the byte that completes the
+# chord, with a pulse and no click; Shift and Fn are back at rest, so the next q is a plain q.
 sound on
 at 21 send 2a
 at 41 send 73

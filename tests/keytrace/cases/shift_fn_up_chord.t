@@ -1,7 +1,6 @@
-# Shift down, Fn down, then Up, and never a character 0. With every byte on its own the chord is seen as
-# soon as Fn goes down: the Windows key, Shift back at rest, so the Up 2 ms later is a plain Up. With Fn and
-# Up in one burst the decoder sends the shifted Up itself and notes it; the chord that follows types the
-# Windows key and nothing more for the noted Up.
+# Shift down, Fn down, then Up, and never a character 0. The chord is decided at the Fn byte: the Windows
+# key, Shift back at rest, so the Up after it is a plain Up, whether it comes 2 ms later or in the same
+# burst as the Fn.
 at 101 send 2a
 at 103 send 73
 at 105 send 48
@@ -21,13 +20,11 @@ run 600
 105 post 26 80 0 0
 105 post 26 20000 1 0
 105 pulse
-303 key 10 down
-303 key 00 down
-303 key 00 up
-303 post 26 2000080 0 0
-303 post 26 20000 1 0
-303 key 10 up
-303 pulse
 303 key 5b down
 303 key 5b up
+303 pulse
+303 key 00 down
+303 key 00 up
+303 post 26 80 0 0
+303 post 26 20000 1 0
 303 pulse
