@@ -129,6 +129,42 @@ void OemText() {
   RemoveOem();
 }
 
+// The caller's buffer ends where an inaccessible page begins, so a read or write one character past it is
+// an access violation that ends this program. Lengths are the value's characters, without the terminator.
+void OemTextAtTheEndOfTheBuffer() {
+  constexpr std::uint32_t kChars = 50;
+  SYSTEM_INFO system;
+  GetSystemInfo(&system);
+  const DWORD page = system.dwPageSize;
+  auto* area = static_cast<unsigned char*>(VirtualAlloc(nullptr, 2 * page, MEM_COMMIT, PAGE_READWRITE));
+  DWORD was = 0;
+  CHECK(area != nullptr && VirtualProtect(area + page, page, PAGE_NOACCESS, &was));
+  if (area == nullptr) return;
+  auto* text = reinterpret_cast<plat::Char*>(area + page) - kChars;
+  struct OemCase {
+    std::uint32_t length;
+    bool terminated;  // stored with its terminator
+    bool fits;
+  };
+  const OemCase cases[] = {
+      {10, true, true},       {kChars - 1, true, true},  {kChars - 1, false, true}, {kChars, true, false},
+      {kChars, false, false}, {kChars + 1, true, false}, {20000, true, false},      {20000, false, false},
+  };
+  static wchar_t value[20001];
+  for (const OemCase& c : cases) {
+    for (std::uint32_t i = 0; i < c.length; ++i) value[i] = static_cast<wchar_t>(L'a' + i % 26);
+    value[c.length] = 0;
+    SetOem(REG_SZ, value, (c.length + (c.terminated ? 1 : 0)) * sizeof(wchar_t));
+    text[0] = u'x';
+    const bool read = plat::QueryOemInfo(text, kChars);
+    if (read != c.fits) std::printf("  %u characters: read %d\n", c.length, read ? 1 : 0);
+    CHECK(read == c.fits);
+    CHECK(c.fits ? std::wcscmp(reinterpret_cast<const wchar_t*>(text), value) == 0 : text[0] == 0);
+  }
+  RemoveOem();
+  VirtualFree(area, 0, MEM_RELEASE);
+}
+
 }  // namespace
 
 // "COM1:" is the desktop port that the emulation settings name; the other handheld names stay as they are.
@@ -178,5 +214,7 @@ void KeyboardPortFromTheSettings() {
 void RunEmulationTests() {
   check::Group("start-at-event registrations are written per event and withdrawn", StartAtEventRegistrations);
   check::Group("the OEM text comes from its value, and a missing value fails", OemText);
+  check::Group("an OEM text longer than the buffer is refused with no access past it",
+               OemTextAtTheEndOfTheBuffer);
   check::Group("COM1: is the desktop port of the emulation settings", KeyboardPortFromTheSettings);
 }
