@@ -74,6 +74,11 @@ HANDLE EndRequestEvent() {
   return record == nullptr ? nullptr : record->endEvent;
 }
 
+void LeaveIfEndRequested() {
+  const ThreadRecord* record = CurrentRecord();
+  if (record != nullptr && record->endRequested != 0) LeaveForEnd();
+}
+
 void LeaveForEnd() {
   ThreadRecord* record = CurrentRecord();
   AcquireSRWLockShared(&g_threadsLock);
