@@ -20,6 +20,10 @@ int ProgramMain(plat::Instance) {
     std::printf("%d failed checks\n", check::Failures());
     return check::Failures() == 0 ? 0 : 1;
   }
+  // Run by the library-loading test with a planted library of the system's name beside it.
+  if (std::wcsstr(GetCommandLineW(), L"--look-up-address-wait") != nullptr) {
+    return LookUpAddressWaitAndReport();
+  }
   // The threads, the lock and the events once more as on a system that cannot wait on a word of memory,
   // so that their fall-backs are tried too (run.sh runs both).
   if (std::wcsstr(GetCommandLineW(), L"--without-address-wait") != nullptr) {

@@ -111,6 +111,46 @@ void LibrariesOnlyFromSystemAndProgramFolders() {
   SetEnvironmentVariableW(L"PATH", oldPath);
 }
 
+// The backend's own system library (the waits on words of memory) is asked for from the system folder
+// only, with a library of its name in the program's folder and the current directory: run in a process of
+// its own, as the library is looked up once per process. (Wine, like Windows, resolves such API-set names
+// itself, so the planted file alone would not show a bare-name load: the child also notes how it asks.)
+void SystemLibraryOnlyFromTheSystemFolder() {
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  wchar_t planted[MAX_PATH];
+  wcscpy(planted, self);
+  *wcsrchr(planted, L'\\') = 0;
+  wchar_t beside[MAX_PATH];
+  wcscpy(beside, planted);
+  wcscat(beside, L"\\api-ms-win-core-synch-l1-2-0.dll");
+  wcscat(planted, L"\\planted");
+  wchar_t source[MAX_PATH];
+  wcscpy(source, planted);
+  wcscat(source, L"\\api-ms-win-core-synch-l1-2-0.dll");
+  CHECK(CopyFileW(source, beside, FALSE));
+
+  wchar_t command[MAX_PATH + 40];
+  std::swprintf(command, MAX_PATH + 40, L"\"%ls\" --look-up-address-wait", self);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  const bool started = CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, planted,
+                                      &startup, &process) != FALSE;
+  CHECK(started);
+  if (started) {
+    CHECK(WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0);
+    DWORD code = 99;
+    GetExitCodeProcess(process.hProcess, &code);
+    if (code != 0)
+      std::printf("  the look-up exited with %lu (3: planted library loaded, 4: unsafe load)\n", code);
+    CHECK_EQ(code, 0u);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+  }
+  DeleteFileW(beside);
+}
+
 void StartingProgramsAndDeletingFiles() {
   // A missing program fails quietly: no error box, no wait.
   const DWORD before = GetTickCount();
@@ -194,6 +234,8 @@ void RunSystemServiceTests() {
   check::Group("libraries load, exports are found, a missing one is none", LibrariesAndExports);
   check::Group("libraries only from the system and program folders",
                LibrariesOnlyFromSystemAndProgramFolders);
+  check::Group("the backend's system library only from the system folder",
+               SystemLibraryOnlyFromTheSystemFolder);
   check::Group("starting programs and deleting files", StartingProgramsAndDeletingFiles);
   check::Group("rooted handheld paths name files on the system drive", RootedPathsLandOnTheSystemDrive);
   check::Group("string resources of the program", StringResources);
