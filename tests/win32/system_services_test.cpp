@@ -6,6 +6,7 @@
 
 #include <cwchar>
 
+#include "platform/win32/emulation_store.h"
 #include "platform/win32/handheld_path.h"
 #include "platform/win32/serial_port_name.h"
 #include "tests/win32/check.h"
@@ -186,6 +187,47 @@ void RootedPathsLandOnTheSystemDrive() {
   CHECK(win32::HandheldPath(u"relative.txt", out, 64) && std::wcscmp(out, L"relative.txt") == 0);
   CHECK(win32::HandheldPath(u"\\\\server\\share", out, 64) && std::wcscmp(out, L"\\\\server\\share") == 0);
   CHECK(!win32::HandheldPath(u"\\Windows\\x.lnk", out, 8));
+
+  // Our own programs are in the program folder that the installer names: "\Windows\NAME" is the file NAME
+  // there when it exists; what is not there, and anything in a subfolder, stays on the system drive.
+  wchar_t folder[MAX_PATH];
+  GetTempPathW(MAX_PATH, folder);
+  wcscat(folder, L"Nimbra program folder");
+  CreateDirectoryW(folder, nullptr);
+  wchar_t program[MAX_PATH];
+  std::swprintf(program, MAX_PATH, L"%ls\\Tolvek.exe", folder);
+  CloseHandle(CreateFileW(program, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  HKEY key;
+  RegCreateKeyExW(HKEY_LOCAL_MACHINE, win32::kEmulationKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                  nullptr);
+  RegSetValueExW(key, win32::kProgramFolderValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder),
+                 static_cast<DWORD>((std::wcslen(folder) + 1) * sizeof(wchar_t)));
+  RegCloseKey(key);
+  struct PathCase {
+    const plat::Char* handheld;
+    bool inTheProgramFolder;
+  };
+  const PathCase cases[] = {
+      {u"\\Windows\\Tolvek.exe", true},   {u"\\WINDOWS\\tolvek.EXE", true},
+      {u"\\Windows\\Dravone.exe", false}, {u"\\Windows\\Sub\\Tolvek.exe", false},
+      {u"\\Windowsx\\Tolvek.exe", false}, {u"\\Windows\\", false},
+  };
+  for (const PathCase& c : cases) {
+    wchar_t mapped[MAX_PATH];
+    CHECK(win32::HandheldPath(c.handheld, mapped, MAX_PATH));
+    const bool inFolder = _wcsnicmp(mapped, folder, std::wcslen(folder)) == 0;
+    const bool onTheDrive =
+        mapped[0] == drive && _wcsicmp(mapped + 2, reinterpret_cast<const wchar_t*>(c.handheld)) == 0;
+    if (inFolder != c.inTheProgramFolder || (!inFolder && !onTheDrive))
+      std::printf("  %ls became %ls\n", reinterpret_cast<const wchar_t*>(c.handheld), mapped);
+    CHECK(inFolder == c.inTheProgramFolder);
+    CHECK(inFolder || onTheDrive);
+  }
+  // A result that does not fit fails, whichever mapping it takes.
+  CHECK(!win32::HandheldPath(u"\\Windows\\Tolvek.exe", out, 8));
+  RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, win32::kEmulationKey, win32::kProgramFolderValue);
+  DeleteFileW(program);
+  RemoveDirectoryW(folder);
 
   wchar_t file[MAX_PATH];
   std::swprintf(file, MAX_PATH, L"%lc:\\Windows\\nimbra-rooted-%lu.tmp", drive, GetCurrentProcessId());
