@@ -30,11 +30,12 @@ if [[ "${E2E_IN_NAMESPACE:-}" != 1 ]]; then
   export NIMBRA_SETUP="${NIMBRA_SETUP:-$mingw_build/installer/NimbraSetup.exe}"
   probes="$(e2e_probe_dir "$mingw_build" nimbra_text_target.exe)"
   export NIMBRA_TEXT_TARGET="${NIMBRA_TEXT_TARGET:-$probes/nimbra_text_target.exe}"
-  probes="$(e2e_probe_dir "$mingw_build" nimbra_file_holder.exe)"
+  probes="$(e2e_probe_dir "$mingw_build" nimbra_file_holder.exe nimbra_combo_probe.exe)"
   export NIMBRA_FILE_HOLDER="${NIMBRA_FILE_HOLDER:-$probes/nimbra_file_holder.exe}"
+  export NIMBRA_COMBO_PROBE="${NIMBRA_COMBO_PROBE:-$probes/nimbra_combo_probe.exe}"
   export NIMBRA_PORT_CHECK="${NIMBRA_PORT_CHECK:-$mingw_build/installer/PortNameCheck.exe}"
   for f in "$NIMBRA_MODEM_SHIM" "$NIMBRA_KBEMU" "$NIMBRA_SETUP" "$NIMBRA_TEXT_TARGET" "$NIMBRA_FILE_HOLDER" \
-    "$NIMBRA_PORT_CHECK"; do
+    "$NIMBRA_PORT_CHECK" "$NIMBRA_COMBO_PROBE"; do
     [[ -f "$f" ]] || e2e_die "missing $f (build the native and mingw presets first; the installer needs nsis)"
   done
 fi
@@ -106,6 +107,27 @@ types_ok() {
   info "the window holds: $text"
   return 1
 }
+
+# --- the port page ----------------------------------------------------------------------------------------
+# The system lists the machine's serial ports under HARDWARE\DEVICEMAP\SERIALCOMM (a value per device,
+# holding the port's name); the page offers those, with COM1 (nothing set before) chosen.
+port_page_lists_the_ports() {
+  local items ok=0
+  e2e_in_prefix 30 wine reg add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v '\Device\NimbraTest7' /d COM7 /f >/dev/null 2>&1
+  e2e_in_prefix 30 wine reg add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v '\Device\NimbraTestUsb' /d COM12 /f >/dev/null 2>&1
+  (cd "$drive_c" && e2e_wine 120 'C:\NimbraSetup.exe' >/dev/null 2>&1) &
+  local setup=$!
+  items=$(e2e_in_prefix 60 wine "$NIMBRA_COMBO_PROBE" 'Arvo Nimbra Keyboard' 2>/dev/null | tr -d '\r')
+  wait "$setup" 2>/dev/null || true
+  grep -qx 'item COM7' <<<"$items" || { info "COM7 is not offered"; ok=1; }
+  grep -qx 'item COM12' <<<"$items" || { info "COM12 is not offered"; ok=1; }
+  grep -qx 'text COM1' <<<"$items" || { info "COM1 is not chosen"; ok=1; }
+  (( ok == 0 )) || info "the page: $(tr '\n' ' ' <<<"$items")"
+  e2e_in_prefix 30 wine reg delete 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v '\Device\NimbraTest7' /f >/dev/null 2>&1
+  e2e_in_prefix 30 wine reg delete 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v '\Device\NimbraTestUsb' /f >/dev/null 2>&1
+  return $ok
+}
+check "the port page offers the machine's serial ports, with COM1 chosen" port_page_lists_the_ports
 
 # --- port names -------------------------------------------------------------------------------------------
 # NAME EXIT [STORED]: the check's exit code, and the name it stores when it takes it.
