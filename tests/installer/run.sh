@@ -171,7 +171,25 @@ install() {
   info "NimbraSetup.exe /S /PORT=com5 ($1): exit code $status after $(elapsed_ms "$t0") ms"
   (( status == 0 ))
 }
+# Over an earlier version's layout: the driver in the Windows folder, the rest in a folder named like the
+# settings window, the log-on start in the installing user's own Run key.
+old_dir="$drive_c/Program Files/Arvo Nimbra Keyboard"
+mkdir -p "$old_dir"
+for f in "$drive_c/windows/Tolvek.exe" "$old_dir/NimbraKB.exe" "$old_dir/Kellin.dll" "$old_dir/Uninstall.exe"; do
+  printf 'earlier version\n' >"$f"
+done
+e2e_in_prefix 30 wine reg add "$uninstall_key" /v InstallLocation /d 'C:\Program Files\Arvo Nimbra Keyboard' /f >/dev/null 2>&1
+e2e_in_prefix 30 wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v '\Windows\Tolvek.exe' \
+  /d '"C:\windows\Tolvek.exe"' /f >/dev/null 2>&1
 check "the silent installation succeeds" install first
+earlier_layout_gone() {
+  local f ok=0
+  for f in "$drive_c/windows/Tolvek.exe" "$old_dir"; do [[ ! -e "$f" ]] || { info "left from before: $f"; ok=1; }; done
+  ! reg_has 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' '\Windows\Tolvek.exe' ||
+    { info "the earlier log-on start of the installing user is still there"; ok=1; }
+  return $ok
+}
+check "an earlier version's files and its user's log-on start are gone" earlier_layout_gone
 all_installed() {
   local f ok=0
   for f in "${installed_files[@]}"; do [[ -f "$f" ]] || { info "missing: $f"; ok=1; }; done
