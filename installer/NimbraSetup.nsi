@@ -6,12 +6,17 @@
 ;   makensis -DBINARIES=<folder with Tolvek.exe, NimbraKB.exe, Kellin.dll> -DOUTFILE=<path> NimbraSetup.nsi
 ;
 ; Silent use:   NimbraSetup.exe /S [/PORT=COMn]      Uninstall.exe /S
-; The port (default: the one set before, else COM1) is the desktop serial port behind the product's "COM1:".
+; The port (default: the one set before, else COM1) is the desktop serial port behind the product's "COM1:";
+; a name that is no COM1 to COM999 ends a silent installation with exit code 2.
 ;
-; Files: the driver as C:\Windows\Tolvek.exe, the path under which the hooks register its start (the
-; handheld's "\Windows\Tolvek.exe" on the system drive); the settings program, the hook library and the
-; uninstaller in the program folder. Registry: the port in HKLM\Software\Nimbra\Emulation (SerialPort),
-; the uninstaller's entry under HKLM\...\Uninstall\ArvoNimbraKeyboard; the log-on start is the hooks'.
+; Files: everything in the program folder ("Nimbra Keyboard": not the settings window's title, which the
+; hooks look windows up by, so that the folder's own window is never taken for the settings program). The
+; handheld's "\Windows\Tolvek.exe" names the driver there (the backend maps "\Windows\" paths of the files
+; in HKLM\Software\Nimbra\Emulation, ProgramFolder, to that folder). Registry: the port (SerialPort) and the
+; folder (ProgramFolder) in HKLM\Software\Nimbra\Emulation, the uninstaller's entry under
+; HKLM\...\Uninstall\ArvoNimbraKeyboard; the log-on start is the hooks' (per machine: HKLM's Run key).
+; The installer runs elevated, so the driver it starts at the end is started with the desktop shell's own
+; token: as the logged-on user, unelevated, reading that user's settings.
 
 Unicode true
 Target amd64-unicode
@@ -26,10 +31,12 @@ ManifestSupportedOS all
 !define PRODUCT "Arvo Nimbra Keyboard"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\ArvoNimbraKeyboard"
 !define EMULATION_KEY "Software\Nimbra\Emulation"
+!define FOLDER "Nimbra Keyboard"
+!define OLD_FOLDER "Arvo Nimbra Keyboard"
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
-InstallDir "$PROGRAMFILES64\${PRODUCT}"
+InstallDir "$PROGRAMFILES64\${FOLDER}"
 ShowInstDetails show
 ShowUninstDetails show
 BrandingText "${PRODUCT}"
@@ -37,6 +44,9 @@ BrandingText "${PRODUCT}"
 Var Port
 Var PortField
 Var Previous
+Var OldFolder
+Var Kept
+Var AtRestart
 
 Page custom PortPage PortPageLeave
 Page directory
@@ -44,34 +54,7 @@ Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
 
-; "COMn" with n of one to three digits: sets $0 to 1 when $Port is such a name, else 0.
-!macro CheckPortName UN
-Function ${UN}CheckPortName
-  StrCpy $0 0
-  StrLen $1 $Port
-  ${If} $1 < 4
-  ${OrIf} $1 > 6
-    Return
-  ${EndIf}
-  StrCpy $2 $Port 3
-  ${If} $2 != "COM"
-    Return
-  ${EndIf}
-  StrCpy $3 3
-  ${Do}
-    StrCpy $2 $Port 1 $3
-    ${If} $2 == ""
-      ${Break}
-    ${EndIf}
-    ${If} $2 < "0"
-    ${OrIf} $2 > "9"
-      Return
-    ${EndIf}
-    IntOp $3 $3 + 1
-  ${Loop}
-  StrCpy $0 1
-FunctionEnd
-!macroend
+!include "port_name.nsh"
 !insertmacro CheckPortName ""
 
 Function .onInit
@@ -94,7 +77,13 @@ Function .onInit
   ${EndIf}
   ReadRegStr $Previous HKLM "${UNINSTALL_KEY}" "InstallLocation"
   ${If} $Previous != ""
-    StrCpy $INSTDIR $Previous
+    ${GetFileName} $Previous $R2
+    ${If} $R2 == "${OLD_FOLDER}"
+      ; The folder of earlier versions, named like the settings window: moved to the new one.
+      StrCpy $OldFolder $Previous
+    ${Else}
+      StrCpy $INSTDIR $Previous
+    ${EndIf}
   ${EndIf}
 FunctionEnd
 
@@ -107,12 +96,21 @@ Function PortPage
   Pop $0
   ${NSD_CreateComboBox} 64u 42u 80u 80u "$Port"
   Pop $PortField
-  ${NSD_CB_AddString} $PortField "COM1"
-  ${NSD_CB_AddString} $PortField "COM2"
-  ${NSD_CB_AddString} $PortField "COM3"
-  ${NSD_CB_AddString} $PortField "COM4"
-  ${NSD_CB_AddString} $PortField "COM5"
-  ${NSD_CB_AddString} $PortField "COM6"
+  ; The serial ports this machine has: the system lists each port's name as the data of a value of
+  ; HKLM\HARDWARE\DEVICEMAP\SERIALCOMM (value names are the devices', not the ports').
+  StrCpy $1 0
+  ${Do}
+    EnumRegValue $2 HKLM "HARDWARE\DEVICEMAP\SERIALCOMM" $1
+    ${If} $2 == ""
+      ${Break}
+    ${EndIf}
+    ReadRegStr $3 HKLM "HARDWARE\DEVICEMAP\SERIALCOMM" $2
+    ${If} $3 != ""
+      ${NSD_CB_AddString} $PortField "$3"
+    ${EndIf}
+    IntOp $1 $1 + 1
+  ${Loop}
+  ; The one set before (else COM1) stays chosen, listed or not; another name can still be typed.
   ${NSD_SetText} $PortField "$Port"
   nsDialogs::Show
 FunctionEnd
@@ -136,10 +134,20 @@ Section "Install"
     ; first, as its removal would.
     DetailPrint "Ending the running keyboard programs"
     System::Call '$PLUGINSDIR\Kellin.dll::Uninstall_Init(p $HWNDPARENT, w "$Previous") i.r0'
-    StrCpy $R9 "$WINDIR\Tolvek.exe"
+    StrCpy $R9 "$Previous\Tolvek.exe"
     Call WaitUntilFileIsFree
     StrCpy $R9 "$Previous\NimbraKB.exe"
     Call WaitUntilFileIsFree
+    ; Earlier versions kept the driver in the Windows folder.
+    StrCpy $R9 "$WINDIR\Tolvek.exe"
+    Call WaitUntilFileIsFree
+    Delete /REBOOTOK "$WINDIR\Tolvek.exe"
+    ${If} $OldFolder != ""
+      Delete /REBOOTOK "$OldFolder\NimbraKB.exe"
+      Delete /REBOOTOK "$OldFolder\Kellin.dll"
+      Delete /REBOOTOK "$OldFolder\Uninstall.exe"
+      RMDir /REBOOTOK "$OldFolder"
+    ${EndIf}
   ${EndIf}
   StrCpy $1 0
   ${If} $Previous != ""
@@ -153,12 +161,11 @@ Section "Install"
   ${EndIf}
 
   SetOutPath "$INSTDIR"
+  File "${BINARIES}/Tolvek.exe"
   File "${BINARIES}/NimbraKB.exe"
   File "${BINARIES}/Kellin.dll"
-  SetOutPath "$WINDIR"
-  File "${BINARIES}/Tolvek.exe"
-  SetOutPath "$INSTDIR"
   WriteRegStr HKLM "${EMULATION_KEY}" "SerialPort" "$Port"
+  WriteRegStr HKLM "${EMULATION_KEY}" "ProgramFolder" "$INSTDIR"
   CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\NimbraKB.exe"
 
   WriteUninstaller "$INSTDIR\Uninstall.exe"
@@ -175,10 +182,98 @@ Section "Install"
   ; The start at log-on (the desktop's wake-up) and the package record, as on the handheld.
   System::Call '$PLUGINSDIR\Kellin.dll::Install_Exit(p $HWNDPARENT, w "$INSTDIR", i 0, i 0, i 0, i 0, i 0) i.r0'
   ; The user has logged on already: the driver is started now, not only at the next log-on.
-  DetailPrint "Starting the keyboard driver"
-  Exec '"$WINDIR\Tolvek.exe"'
+  Call StartDriverAsTheUser
   System::Call 'kernel32::SetCurrentDirectoryW(w "$TEMP")'
 SectionEnd
+
+; Starts the driver as the user of the desktop, unelevated: with a primary token duplicated from the
+; process of the shell's desktop window (GetShellWindow), through CreateProcessWithTokenW (which needs the
+; impersonation privilege an administrator has). With no shell window (Wine runs no shell; GetShellWindow
+; is then NULL) the desktop window's process stands in, but only when it runs as the installing user's own
+; account (on Windows it is a system process, whose token must never start the driver). Without either,
+; the driver is not started now: the log-on start starts it, as the right user.
+Function StartDriverAsTheUser
+  StrCpy $R5 0  ; 1: the token must be the installing user's
+  System::Call 'user32::GetShellWindow() p.r1'
+  ${If} $1 P= 0
+    System::Call 'user32::GetDesktopWindow() p.r1'
+    StrCpy $R5 1
+  ${EndIf}
+  System::Call 'user32::GetWindowThreadProcessId(p r1, *i .r2) i'
+  ; PROCESS_QUERY_LIMITED_INFORMATION
+  System::Call 'kernel32::OpenProcess(i 0x1000, i 0, i r2) p.r3'
+  StrCpy $4 0
+  StrCpy $5 0
+  StrCpy $6 0
+  StrCpy $0 0
+  ${If} $3 P<> 0
+    ; TOKEN_DUPLICATE|TOKEN_QUERY
+    System::Call 'advapi32::OpenProcessToken(p r3, i 0xA, *p .r4) i.r0'
+  ${EndIf}
+  ${If} $0 != 0
+  ${AndIf} $R5 == 1
+    Call SameUserAsTheInstaller
+  ${EndIf}
+  ${If} $0 != 0
+    ; A primary token (TOKEN_QUERY|TOKEN_DUPLICATE|TOKEN_ASSIGN_PRIMARY|TOKEN_ADJUST_DEFAULT|
+    ; TOKEN_ADJUST_SESSIONID) at the impersonation level.
+    System::Call 'advapi32::DuplicateTokenEx(p r4, i 0x18B, p 0, i 2, i 1, *p .r5) i.r0'
+  ${EndIf}
+  ${If} $0 != 0
+    System::Call '*(i 104, &l100) p.r7'     ; STARTUPINFOW, zeroed
+    System::Call '*(p, p, i, i) p.r8'       ; PROCESS_INFORMATION
+    System::Call 'advapi32::CreateProcessWithTokenW(p r5, i 0, w "$INSTDIR\Tolvek.exe", w \
+      "$\"$INSTDIR\Tolvek.exe$\"", i 0, p 0, w "$INSTDIR", p r7, p r8) i.r6'
+    ${If} $6 != 0
+      System::Call '*$8(p .r1, p .r2)'
+      System::Call 'kernel32::CloseHandle(p r1)'
+      System::Call 'kernel32::CloseHandle(p r2)'
+    ${EndIf}
+    System::Free $7
+    System::Free $8
+  ${EndIf}
+  ${If} $6 != 0
+    DetailPrint "Started the keyboard driver"
+  ${Else}
+    DetailPrint "The keyboard driver could not be started as the desktop's user: it starts at the next log-on"
+  ${EndIf}
+  ${If} $5 P<> 0
+    System::Call 'kernel32::CloseHandle(p r5)'
+  ${EndIf}
+  ${If} $4 P<> 0
+    System::Call 'kernel32::CloseHandle(p r4)'
+  ${EndIf}
+  ${If} $3 P<> 0
+    System::Call 'kernel32::CloseHandle(p r3)'
+  ${EndIf}
+FunctionEnd
+
+; $0 stays 1 when the token in $4 is of the account that runs the installer, else becomes 0.
+Function SameUserAsTheInstaller
+  StrCpy $R6 0
+  System::Alloc 256
+  Pop $R7
+  System::Alloc 256
+  Pop $R8
+  System::Call 'kernel32::GetCurrentProcess() p.R1'
+  System::Call 'advapi32::OpenProcessToken(p R1, i 0x8, *p .R2) i.R3'
+  ; TokenUser (1): a TOKEN_USER, whose first field points to the account's SID.
+  System::Call 'advapi32::GetTokenInformation(p r4, i 1, p R7, i 256, *i .R4) i.R3'
+  ${If} $R3 != 0
+    System::Call 'advapi32::GetTokenInformation(p R2, i 1, p R8, i 256, *i .R4) i.R3'
+  ${EndIf}
+  ${If} $R3 != 0
+    System::Call '*$R7(p .R4)'
+    System::Call '*$R8(p .R5)'
+    System::Call 'advapi32::EqualSid(p R4, p R5) i.R6'
+  ${EndIf}
+  System::Call 'kernel32::CloseHandle(p R2)'
+  System::Free $R7
+  System::Free $R8
+  ${If} $R6 == 0
+    StrCpy $0 0
+  ${EndIf}
+FunctionEnd
 
 ; The programs end on the destroy message that Uninstall_Init sends; a program's file is free once its
 ; process has gone (a running program's file can be neither replaced nor deleted). Waits for the file in
@@ -207,6 +302,26 @@ FunctionEnd
 !insertmacro WaitUntilFileIsFree ""
 !insertmacro WaitUntilFileIsFree "un."
 
+; Deletes a file; one in use is deleted when Windows restarts (listed in $AtRestart), and one that cannot
+; be deleted even then is listed in $Kept. The reboot flag is set only by a deletion put off to the restart.
+!macro RemoveFile PATH
+  ClearErrors
+  Delete "${PATH}"
+  ${If} ${Errors}
+    SetRebootFlag false
+    ClearErrors
+    Delete /REBOOTOK "${PATH}"
+    ${If} ${RebootFlag}
+      StrCpy $AtRestart "$AtRestart$\r$\n${PATH}"
+    ${Else}
+      StrCpy $Kept "$Kept$\r$\n${PATH}"
+    ${EndIf}
+  ${EndIf}
+  ${If} $AtRestart != ""
+    SetRebootFlag true
+  ${EndIf}
+!macroend
+
 Function un.onInit
   SetRegView 64
 FunctionEnd
@@ -217,20 +332,37 @@ Section "Uninstall"
   InitPluginsDir
   File "/oname=$PLUGINSDIR\Kellin.dll" "${BINARIES}/Kellin.dll"
   System::Call '$PLUGINSDIR\Kellin.dll::Uninstall_Init(p $HWNDPARENT, w "$INSTDIR") i.r0'
-  StrCpy $R9 "$WINDIR\Tolvek.exe"
+  StrCpy $R9 "$INSTDIR\Tolvek.exe"
   Call un.WaitUntilFileIsFree
   StrCpy $R9 "$INSTDIR\NimbraKB.exe"
   Call un.WaitUntilFileIsFree
 
-  Delete "$WINDIR\Tolvek.exe"
-  Delete "$INSTDIR\NimbraKB.exe"
-  Delete "$INSTDIR\Kellin.dll"
-  Delete "$SMPROGRAMS\${PRODUCT}.lnk"
-  Delete "$INSTDIR\Uninstall.exe"
+  StrCpy $Kept ""
+  StrCpy $AtRestart ""
+  !insertmacro RemoveFile "$INSTDIR\Tolvek.exe"
+  !insertmacro RemoveFile "$INSTDIR\NimbraKB.exe"
+  !insertmacro RemoveFile "$INSTDIR\Kellin.dll"
+  !insertmacro RemoveFile "$SMPROGRAMS\${PRODUCT}.lnk"
+  ${If} $Kept != ""
+    ; The uninstaller and its entry stay, so that the removal can be tried again.
+    DetailPrint "These files could not be removed:$Kept"
+    MessageBox MB_OK|MB_ICONSTOP "These files could not be removed (close the programs that use them and \
+      run the removal again):$Kept" /SD IDOK
+    SetErrorLevel 2
+    Abort
+  ${EndIf}
+  !insertmacro RemoveFile "$INSTDIR\Uninstall.exe"
   SetOutPath "$TEMP"
-  RMDir "$INSTDIR"
+  RMDir /REBOOTOK "$INSTDIR"
+  ${If} $AtRestart != ""
+    DetailPrint "These files are removed when Windows restarts:$AtRestart"
+    MessageBox MB_OK|MB_ICONINFORMATION "These files are in use; they are removed when Windows restarts:$AtRestart" /SD IDOK
+    ; ERROR_SUCCESS_REBOOT_REQUIRED, the exit code by which installers tell that a restart finishes them.
+    SetErrorLevel 3010
+  ${EndIf}
 
   DeleteRegValue HKLM "${EMULATION_KEY}" "SerialPort"
+  DeleteRegValue HKLM "${EMULATION_KEY}" "ProgramFolder"
   DeleteRegKey /ifempty HKLM "${EMULATION_KEY}"
   DeleteRegKey /ifempty HKLM "Software\Nimbra"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"

@@ -19,10 +19,15 @@ struct Functions {
 
 INIT_ONCE g_once = INIT_ONCE_STATIC_INIT;
 Functions g_functions{};
+bool g_turnedOff = false;
 
 BOOL CALLBACK LookUp(INIT_ONCE*, void*, void**) {
-  // The documented library of the three; it stays loaded for the life of the process.
-  HMODULE library = LoadLibraryW(L"api-ms-win-core-synch-l1-2-0.dll");
+  if (g_turnedOff) return TRUE;
+  // The documented library of the three, from the system folder only (a bare name would also be looked
+  // for in the program's folder, the current one and along PATH); it stays loaded for the life of the
+  // process.
+  HMODULE library =
+      LoadLibraryExW(L"api-ms-win-core-synch-l1-2-0.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (library == nullptr) return TRUE;
   const Functions found{FunctionCast<WaitFunction>(GetProcAddress(library, "WaitOnAddress")),
                         FunctionCast<WakeFunction>(GetProcAddress(library, "WakeByAddressSingle")),
@@ -37,6 +42,10 @@ const Functions& Get() {
 }
 
 }  // namespace
+
+void TurnOffBeforeFirstUse() {
+  g_turnedOff = true;
+}
 
 bool Available() {
   return Get().wait != nullptr;

@@ -16,6 +16,10 @@ namespace address_wait {
 
 bool Available();
 
+// For the backend's tests: from the first use on, Available() is false, as on a system without the
+// functions, so that the fall-backs run too. Only before the first use of anything here.
+void TurnOffBeforeFirstUse();
+
 // Sleeps while `*word` holds `seen`, for up to `ms` (INFINITE: no time-out). False when the time-out ended
 // it; true otherwise, which may also be for nothing: callers look at the word again. Only when Available().
 bool Wait(volatile LONG* word, LONG seen, DWORD ms);

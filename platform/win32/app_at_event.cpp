@@ -1,12 +1,15 @@
 // Desktop stand-in for the handheld's notification service, which starts a program when a system event
-// happens. The desktop's nearest moment to the device waking up is the user's log-on: a start at wake-up
-// (event 11) becomes a value in the user's Run key, which the shell reads at every log-on:
-//   HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Run
-// The value is named by the program's path as given and holds the quoted desktop path of the program (a
-// rooted handheld path names the file on the system drive, handheld_path.h). Every registration, that one
-// too, is also kept where it can be read back (for the other events nothing on the desktop acts on it),
-// under HKEY_LOCAL_MACHINE\Software\Nimbra\Emulation\AppAtEvent (see emulation_store.h): one
-// subkey per event named by its number in decimal, one string value per program, named by and holding the
+// happens. The desktop's nearest moment to the device waking up is a log-on: a start at wake-up (event 11)
+// becomes a value in the machine's Run key, which the shell reads at every user's log-on, so that the
+// program runs as whoever logs on (the handheld has one user; the installer that registers it runs
+// elevated, maybe as another account than the one that uses the keyboard):
+//   HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Run
+// The value is named by the program's path as given and holds the quoted desktop path of the program
+// (handheld_path.h). A value of the same name in the calling user's own Run key, where earlier versions
+// registered it, is removed with every registration and withdrawal, so that it is never started twice. Every
+// registration, that one too, is also kept where it can be read back (for the other events nothing on the
+// desktop acts on it), under HKEY_LOCAL_MACHINE\Software\Nimbra\Emulation\AppAtEvent (see emulation_store.h):
+// one subkey per event named by its number in decimal, one string value per program, named by and holding the
 // program's path as given. Registering a program again for the same event changes nothing. Event 0
 // withdraws every registration of the program, the Run value included, which is a success also when it had
 // none.
@@ -63,8 +66,9 @@ bool RegisterAtLogOn(const plat::Char* program) {
   const std::size_t length = std::wcslen(command);
   command[length] = L'"';
   command[length + 1] = 0;
+  RegDeleteKeyValueW(HKEY_CURRENT_USER, win32::kRunKey, win32::Wide(program));
   HKEY key;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, win32::kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, win32::kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
                       nullptr) != ERROR_SUCCESS) {
     return false;
   }
@@ -76,7 +80,8 @@ bool RegisterAtLogOn(const plat::Char* program) {
 }
 
 bool WithdrawAtLogOn(const wchar_t* program) {
-  const LSTATUS deleted = RegDeleteKeyValueW(HKEY_CURRENT_USER, win32::kRunKey, program);
+  RegDeleteKeyValueW(HKEY_CURRENT_USER, win32::kRunKey, program);
+  const LSTATUS deleted = RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, win32::kRunKey, program);
   return deleted == ERROR_SUCCESS || deleted == ERROR_FILE_NOT_FOUND;
 }
 

@@ -24,9 +24,15 @@ bool QueryOemInfo(Char* buffer, std::uint32_t chars) {
   const LSTATUS status =
       RegQueryValueExW(key, win32::kOemInfoValue, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &bytes);
   RegCloseKey(key);
+  // Only a success says how much of the buffer holds the value: for ERROR_MORE_DATA `bytes` is the size
+  // the value would need, which says nothing about the buffer.
+  if (status != ERROR_SUCCESS || type != REG_SZ || bytes > chars * sizeof(Char)) {
+    buffer[0] = 0;
+    return false;
+  }
   const std::uint32_t got = bytes / sizeof(Char);
   const bool terminated = got > 0 && buffer[got - 1] == 0;
-  if (status != ERROR_SUCCESS || type != REG_SZ || (!terminated && got >= chars)) {
+  if (!terminated && got >= chars) {
     buffer[0] = 0;
     return false;
   }

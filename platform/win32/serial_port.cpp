@@ -108,6 +108,7 @@ struct PortRecord {
   bool waitPending;    // the system still owns `wait` and `waitEvents` (or `lookahead`)
   bool waiting;        // a thread waits for `wait` right now
   bool waitIsRead;     // the last wait started is a read of one byte into `lookahead`
+  bool waitCancelled;  // we have cancelled the wait that is pending now (a new mask, an end, the close)
   bool readWaits;      // the system's read time-outs let a read wait for a byte (see the top of this file)
   bool haveLookahead;  // `lookahead` holds a received byte that no ReadPort has returned yet
   unsigned char lookahead;  // the byte that ended a read wait
@@ -129,15 +130,17 @@ bool ReadsReturnAtOnce(const COMMTIMEOUTS& timeouts) {
 }
 
 // Takes the result of a wait that the system has completed. A read wait's byte is kept for ReadPort; a
-// read wait that failed for another reason than a cancel makes the port's later waits comm-event waits,
-// which report what is wrong with the port themselves. Caller holds g_portsLock.
+// read wait that failed for another reason than our own cancel makes the port's later waits comm-event
+// waits, which report what is wrong with the port themselves. A cancel that we did not ask for is such a
+// failure: a port driver that cancels reads on its own would cancel every later read wait too, and the
+// reader would wake for nothing without end. Caller holds g_portsLock.
 void TakeWaitResultLocked(PortRecord* record) {
   if (!record->waitPending) return;
   record->waitPending = false;
   if (!record->waitIsRead) return;
   if (record->wait.Internal == 0 && record->wait.InternalHigh == 1) {
     record->haveLookahead = true;
-  } else if (record->wait.Internal != kStatusCancelled) {
+  } else if (record->wait.Internal != kStatusCancelled || !record->waitCancelled) {
     record->readWaits = false;  // also a read that came back empty: the next one would too
   }
 }
@@ -314,8 +317,10 @@ bool SetCommEventMask(Handle port, std::uint32_t mask) {
   const bool ok = SetCommMask(record->file, mask) != FALSE;
   AcquireSRWLockExclusive(&g_portsLock);
   if (ok) record->mask = mask;
-  if (record->waitPending && record->waitIsRead && !record->fileClosed)
+  if (record->waitPending && record->waitIsRead && !record->fileClosed) {
+    record->waitCancelled = true;
     CancelIoEx(record->file, &record->wait);
+  }
   ReleaseSRWLockExclusive(&g_portsLock);
   return DoneWithPort(record) && ok;
 }
@@ -354,6 +359,7 @@ bool WaitCommEvent(Handle port, std::uint32_t* events) {
       record->wait.hEvent = record->waitDone;
       record->waitEvents = 0;
       record->waitIsRead = readWait;
+      record->waitCancelled = false;
       const BOOL done = readWait ? ReadFile(record->file, &record->lookahead, 1, nullptr, &record->wait)
                                  : ::WaitCommEvent(record->file, &record->waitEvents, &record->wait);
       if (done) {
@@ -377,7 +383,10 @@ bool WaitCommEvent(Handle port, std::uint32_t* events) {
       // Ended while waiting: cancel the wait, give the system a moment to let go of it, and leave it to
       // the port when it does not.
       AcquireSRWLockExclusive(&g_portsLock);
-      if (!record->fileClosed) CancelIoEx(record->file, &record->wait);
+      if (!record->fileClosed) {
+        record->waitCancelled = true;
+        CancelIoEx(record->file, &record->wait);
+      }
       ReleaseSRWLockExclusive(&g_portsLock);
       AwaitWait(record, 100);
       AcquireSRWLockExclusive(&g_portsLock);
@@ -469,6 +478,7 @@ bool CloseSerialPort(HANDLE handle) {
   if (record != nullptr) {
     *at = record->next;
     record->closed = true;
+    record->waitCancelled = true;
     ++record->inUse;  // the close's own use
   }
   const bool pending = record != nullptr && record->waitPending;

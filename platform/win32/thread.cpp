@@ -74,6 +74,11 @@ HANDLE EndRequestEvent() {
   return record == nullptr ? nullptr : record->endEvent;
 }
 
+void LeaveIfEndRequested() {
+  const ThreadRecord* record = CurrentRecord();
+  if (record != nullptr && record->endRequested != 0) LeaveForEnd();
+}
+
 void LeaveForEnd() {
   ThreadRecord* record = CurrentRecord();
   AcquireSRWLockShared(&g_threadsLock);
@@ -160,9 +165,9 @@ Handle CreateThread(ThreadEntry entry) {
   return win32::FromKernel(thread);
 }
 
-// The end is asked for and then waited for, a bounded while: the callers go on as if the thread had ended
-// (they lift the keys it left pressed). A thread that has ended keeps the exit code it ended with; only a
-// thread that this backend started can be ended, and false tells that the thread has not ended.
+// The end is asked for and then waited for, a bounded while; false tells the caller that the thread still
+// runs, so that it lifts and closes nothing under it. A thread that has ended keeps the exit code it ended
+// with; only a thread that this backend started can be ended.
 bool TerminateThread(Handle thread, std::uint32_t exitCode) {
   constexpr DWORD kEndWaitMs = 2000;
   if (thread == 0 || thread == kInvalidHandle) return false;
@@ -194,7 +199,19 @@ bool TerminateThread(Handle thread, std::uint32_t exitCode) {
   ReleaseSRWLockExclusive(&g_threadsLock);
   if (!known) return false;
   if (GetThreadId(system) == GetCurrentThreadId()) win32::LeaveForEnd();
-  return WaitForSingleObject(system, kEndWaitMs) == WAIT_OBJECT_0;
+  // The thread may be inside a message sent to this very thread's window (reading its title sends it
+  // WM_GETTEXT) and can reach its next call of ours only once that message is handled: so the wait
+  // handles sent messages, which PeekMessage does before it looks at the queue, and leaves posted ones
+  // where they are.
+  const std::uint64_t start = GetMonotonicMs();
+  for (;;) {
+    const DWORD left = win32::address_wait::TimeLeft(start, kEndWaitMs);
+    const DWORD woken = MsgWaitForMultipleObjectsEx(1, &system, left, QS_SENDMESSAGE, 0);
+    if (woken == WAIT_OBJECT_0) return true;
+    if (woken != WAIT_OBJECT_0 + 1 || left == 0) return false;
+    MSG message;
+    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  }
 }
 
 void ExitThread(std::uint32_t exitCode) {

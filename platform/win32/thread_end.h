@@ -29,6 +29,10 @@ bool WaitForWordOrEnd(volatile LONG* word, LONG seen, DWORD ms);
 // plat::CreateThread did not start (those are never ended from outside).
 HANDLE EndRequestEvent();
 
+// Ends the calling thread, with the exit code its end request carries, when its end has been asked for;
+// returns at once otherwise. No call into the system beyond finding the thread's record.
+void LeaveIfEndRequested();
+
 // Ends the calling thread with the exit code its end request carries.
 [[noreturn]] void LeaveForEnd();
 

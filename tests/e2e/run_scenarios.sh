@@ -350,24 +350,26 @@ installer() {  # installer NAME HOOK...: runs the stand-in installer from drive 
 # wake-up), one string value per program, named by and holding its path.
 wakeup_key='Software\Nimbra\Emulation\AppAtEvent\11'
 tolvek_path_hex=$(printf '\\Windows\\Tolvek.exe\0' | iconv -f UTF-8 -t UTF-16LE | od -An -tx1 | tr -d ' \n')
-# On the desktop the wake-up start is also the user's log-on start: a Run value, named by the program's
-# path, that holds the quoted path of the file on the system drive.
+# On the desktop the wake-up start is the log-on start of every user, what the shell itself starts
+# programs by: a value of the machine's Run key, named by the program's path, that holds the quoted path of
+# the file (on the system drive here: no installer has named a program folder). None for this user alone.
 run_key='Software\Microsoft\Windows\CurrentVersion\Run'
 run_tail_hex=$(printf '\\Tolvek.exe"\0' | iconv -f UTF-8 -t UTF-16LE | od -An -tx1 | tr -d ' \n')
 starts_at_log_on() {
   local got
-  got=$(e2e_ask ask reg HKCU "$run_key" '\Windows\Tolvek.exe')
+  got=$(e2e_ask ask reg HKLM "$run_key" '\Windows\Tolvek.exe')
   [[ "$got" =~ ^reg\ sz\ [0-9]+\ 2200[0-9a-f]*$run_tail_hex$ ]] ||
-    { differs "HKCU\\$run_key \\Windows\\Tolvek.exe = the quoted path of Tolvek.exe" "${got#reg }"; return 1; }
+    { differs "HKLM\\$run_key \\Windows\\Tolvek.exe = the quoted path of Tolvek.exe" "${got#reg }"; return 1; }
+  registry_value HKCU "$run_key" '\Windows\Tolvek.exe' "missing"
 }
 install_exit_registers() {
   installer install install-init install-exit || { cat "$E2E_DIR/install.out"; return 1; }
   grep -qx 'exports Install_Init=yes Install_Exit=yes Uninstall_Init=yes Uninstall_Exit=yes' "$E2E_DIR/install.out" &&
     grep -q '^install-init returned 0 ' "$E2E_DIR/install.out" &&
     grep -q '^install-exit returned 0 ' "$E2E_DIR/install.out" || { cat "$E2E_DIR/install.out"; return 1; }
-  # The wake-up start (event 11) of \Windows\Tolvek.exe, as the desktop stand-in keeps it.
-  registry_value HKLM "$wakeup_key" '\Windows\Tolvek.exe' "sz $(( ${#tolvek_path_hex} / 2 )) $tolvek_path_hex" || return 1
+  # What the desktop starts the driver by, then the wake-up start (event 11) as the stand-in keeps it.
   starts_at_log_on || return 1
+  registry_value HKLM "$wakeup_key" '\Windows\Tolvek.exe' "sz $(( ${#tolvek_path_hex} / 2 )) $tolvek_path_hex" || return 1
   [[ "$(e2e_ask ask key HKLM "$record")" == "key no" ]] || { info "the package record key is still there"; return 1; }
 }
 check "Install_Exit registers the driver's start at wake-up (and at log-on) and deletes the package record key" \
@@ -396,8 +398,9 @@ check "the handover flag is lowered after both programs have ended" \
 uninstall_exit_withdraws() {
   installer withdraw uninstall-exit || { cat "$E2E_DIR/withdraw.out"; return 1; }
   grep -q '^uninstall-exit returned 0 ' "$E2E_DIR/withdraw.out" || { cat "$E2E_DIR/withdraw.out"; return 1; }
-  registry_value HKLM "$wakeup_key" '\Windows\Tolvek.exe' "missing" &&
-    registry_value HKCU "$run_key" '\Windows\Tolvek.exe' "missing"
+  registry_value HKLM "$run_key" '\Windows\Tolvek.exe' "missing" &&
+    registry_value HKCU "$run_key" '\Windows\Tolvek.exe' "missing" &&
+    registry_value HKLM "$wakeup_key" '\Windows\Tolvek.exe' "missing"
 }
 check "Uninstall_Exit withdraws the wake-up and log-on registrations" uninstall_exit_withdraws
 

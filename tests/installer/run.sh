@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # The installer's round trip under Wine, in one fresh prefix:
 #
-#   install     NimbraSetup.exe /S /PORT=COM5 installs the three programs, registers the uninstaller and the
-#               start at log-on, and starts the driver, which opens COM5 (not COM1) and types
+#   port names  the installer's check of names over a table (the check alone, and the installer's exit code
+#               for names it refuses)
+#   install     NimbraSetup.exe /S /PORT=com5 installs the three programs in their own folder (nothing in the
+#               Windows folder), registers the uninstaller and the start at every user's log-on, and starts
+#               the driver, which opens COM5 (not COM1) and types
 #   again       a second installation over the first ends the running driver, installs and starts it anew
 #   uninstall   Uninstall.exe /S ends the driver and the settings program, removes every file, and leaves no
-#               registration behind (log-on start, uninstaller entry, port setting, start-at-event store)
+#               registration behind (log-on start, uninstaller entry, port setting, start-at-event store);
+#               a file that another program holds open is deleted at the next restart, and the removal says so
 #
 #   tests/installer/run.sh [MINGW_BUILD_DIR] [NATIVE_BUILD_DIR]     (default build/mingw build/native)
 #
@@ -26,7 +30,12 @@ if [[ "${E2E_IN_NAMESPACE:-}" != 1 ]]; then
   export NIMBRA_SETUP="${NIMBRA_SETUP:-$mingw_build/installer/NimbraSetup.exe}"
   probes="$(e2e_probe_dir "$mingw_build" nimbra_text_target.exe)"
   export NIMBRA_TEXT_TARGET="${NIMBRA_TEXT_TARGET:-$probes/nimbra_text_target.exe}"
-  for f in "$NIMBRA_MODEM_SHIM" "$NIMBRA_KBEMU" "$NIMBRA_SETUP" "$NIMBRA_TEXT_TARGET"; do
+  probes="$(e2e_probe_dir "$mingw_build" nimbra_file_holder.exe nimbra_combo_probe.exe)"
+  export NIMBRA_FILE_HOLDER="${NIMBRA_FILE_HOLDER:-$probes/nimbra_file_holder.exe}"
+  export NIMBRA_COMBO_PROBE="${NIMBRA_COMBO_PROBE:-$probes/nimbra_combo_probe.exe}"
+  export NIMBRA_PORT_CHECK="${NIMBRA_PORT_CHECK:-$mingw_build/installer/PortNameCheck.exe}"
+  for f in "$NIMBRA_MODEM_SHIM" "$NIMBRA_KBEMU" "$NIMBRA_SETUP" "$NIMBRA_TEXT_TARGET" "$NIMBRA_FILE_HOLDER" \
+    "$NIMBRA_PORT_CHECK" "$NIMBRA_COMBO_PROBE"; do
     [[ -f "$f" ]] || e2e_die "missing $f (build the native and mingw presets first; the installer needs nsis)"
   done
 fi
@@ -42,10 +51,12 @@ e2e_map_port "$E2E_PTY_COM" COM5
 info "setup (Xvfb, prefix, pty pair, COM5) took $(elapsed_ms "$started") ms"
 
 drive_c="$E2E_DIR/prefix/drive_c"
-program_dir="$drive_c/Program Files/Arvo Nimbra Keyboard"
-installed_files=("$drive_c/windows/Tolvek.exe" "$program_dir/NimbraKB.exe" "$program_dir/Kellin.dll"
+# The folder is not named like the settings window ("Arvo Nimbra Keyboard"), whose title the hooks look for.
+program_dir="$drive_c/Program Files/Nimbra Keyboard"
+installed_files=("$program_dir/Tolvek.exe" "$program_dir/NimbraKB.exe" "$program_dir/Kellin.dll"
   "$program_dir/Uninstall.exe" "$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Arvo Nimbra Keyboard.lnk")
 cp "$NIMBRA_SETUP" "$drive_c/NimbraSetup.exe"
+cp "$NIMBRA_PORT_CHECK" "$drive_c/PortNameCheck.exe"
 
 reg_has() {  # reg_has KEY [VALUE]: whether the prefix's registry holds the key (or the value)
   if [[ $# == 2 ]]; then
@@ -54,7 +65,9 @@ reg_has() {  # reg_has KEY [VALUE]: whether the prefix's registry holds the key 
     e2e_in_prefix 30 wine reg query "$1" >/dev/null 2>&1
   fi
 }
-run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
+# The start at log-on is the machine's, for whoever logs on: the installer runs elevated, maybe as another
+# account than the keyboard's user.
+run_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Run'
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\ArvoNimbraKeyboard'
 emulation_key='HKLM\Software\Nimbra\Emulation'
 
@@ -95,26 +108,114 @@ types_ok() {
   return 1
 }
 
+# --- the port page ----------------------------------------------------------------------------------------
+# The system lists the machine's serial ports under HARDWARE\DEVICEMAP\SERIALCOMM (a value per device,
+# holding the port's name); the page offers those, with COM1 (nothing set before) chosen.
+port_page_lists_the_ports() {
+  local items ok=0
+  e2e_in_prefix 30 wine reg add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v '\Device\NimbraTest7' /d COM7 /f >/dev/null 2>&1
+  e2e_in_prefix 30 wine reg add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v '\Device\NimbraTestUsb' /d COM12 /f >/dev/null 2>&1
+  (cd "$drive_c" && e2e_wine 120 'C:\NimbraSetup.exe' >/dev/null 2>&1) &
+  local setup=$!
+  items=$(e2e_in_prefix 60 wine "$NIMBRA_COMBO_PROBE" 'Arvo Nimbra Keyboard' 2>/dev/null | tr -d '\r')
+  wait "$setup" 2>/dev/null || true
+  grep -qx 'item COM7' <<<"$items" || { info "COM7 is not offered"; ok=1; }
+  grep -qx 'item COM12' <<<"$items" || { info "COM12 is not offered"; ok=1; }
+  grep -qx 'text COM1' <<<"$items" || { info "COM1 is not chosen"; ok=1; }
+  (( ok == 0 )) || info "the page: $(tr '\n' ' ' <<<"$items")"
+  e2e_in_prefix 30 wine reg delete 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v '\Device\NimbraTest7' /f >/dev/null 2>&1
+  e2e_in_prefix 30 wine reg delete 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v '\Device\NimbraTestUsb' /f >/dev/null 2>&1
+  return $ok
+}
+check "the port page offers the machine's serial ports, with COM1 chosen" port_page_lists_the_ports
+
+# --- port names -------------------------------------------------------------------------------------------
+# NAME EXIT [STORED]: the check's exit code, and the name it stores when it takes it.
+port_cases=(
+  "COM1 0 COM1" "com5 0 COM5" "COM999 0 COM999" "Com12 0 COM12"
+  "BAD 2" "COM 2" "COMX 2" "COM1X 2" "COM-1 2" "COM1234 2" "COM0 2" "COM01 2" "LPT1 2" "COM1: 2"
+)
+port_names_checked() {
+  local c name want stored status ok=0
+  for c in "${port_cases[@]}"; do
+    read -r name want stored <<<"$c"
+    rm -f "$drive_c/port.txt"
+    status=0
+    (cd "$drive_c" && e2e_wine 60 'C:\PortNameCheck.exe' "/PORT=$name" >/dev/null 2>&1) || status=$?
+    if [[ "$status" != "$want" ]]; then
+      info "/PORT=$name: exit code $status, expected $want"; ok=1
+    elif [[ -n "${stored:-}" && "$(cat "$drive_c/port.txt" 2>/dev/null)" != "$stored" ]]; then
+      info "/PORT=$name: stored \"$(cat "$drive_c/port.txt" 2>/dev/null)\", expected $stored"; ok=1
+    fi
+  done
+  return $ok
+}
+check "port names: COM1 to COM999 in any case are taken, stored in upper case; others refused" port_names_checked
+refused_by_the_installer() {
+  local name status ok=0
+  for name in COMX COM1X COM-1 COM1234; do
+    status=0
+    (cd "$drive_c" && e2e_wine 60 'C:\NimbraSetup.exe' /S "/PORT=$name" >/dev/null 2>&1) || status=$?
+    (( status == 2 )) || { info "NimbraSetup.exe /S /PORT=$name: exit code $status, expected 2"; ok=1; }
+  done
+  [[ ! -e "$program_dir" ]] || { info "a refused name installed files"; ok=1; }
+  return $ok
+}
+check "the installer refuses a bad port name with exit code 2 and installs nothing" refused_by_the_installer
+
 # --- install ----------------------------------------------------------------------------------------------
 install() {
   local t0 status=0
   t0=$(e2e_now_us)
-  (cd "$drive_c" && e2e_wine 120 'C:\NimbraSetup.exe' /S /PORT=COM5 >"$E2E_DIR/setup-$1.out" 2>&1) || status=$?
-  info "NimbraSetup.exe /S /PORT=COM5 ($1): exit code $status after $(elapsed_ms "$t0") ms"
+  (cd "$drive_c" && e2e_wine 120 'C:\NimbraSetup.exe' /S /PORT=com5 >"$E2E_DIR/setup-$1.out" 2>&1) || status=$?
+  info "NimbraSetup.exe /S /PORT=com5 ($1): exit code $status after $(elapsed_ms "$t0") ms"
   (( status == 0 ))
 }
+# Over an earlier version's layout: the driver in the Windows folder, the rest in a folder named like the
+# settings window, the log-on start in the installing user's own Run key.
+old_dir="$drive_c/Program Files/Arvo Nimbra Keyboard"
+mkdir -p "$old_dir"
+for f in "$drive_c/windows/Tolvek.exe" "$old_dir/NimbraKB.exe" "$old_dir/Kellin.dll" "$old_dir/Uninstall.exe"; do
+  printf 'earlier version\n' >"$f"
+done
+e2e_in_prefix 30 wine reg add "$uninstall_key" /v InstallLocation /d 'C:\Program Files\Arvo Nimbra Keyboard' /f >/dev/null 2>&1
+e2e_in_prefix 30 wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v '\Windows\Tolvek.exe' \
+  /d '"C:\windows\Tolvek.exe"' /f >/dev/null 2>&1
 check "the silent installation succeeds" install first
+earlier_layout_gone() {
+  local f ok=0
+  for f in "$drive_c/windows/Tolvek.exe" "$old_dir"; do [[ ! -e "$f" ]] || { info "left from before: $f"; ok=1; }; done
+  ! reg_has 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' '\Windows\Tolvek.exe' ||
+    { info "the earlier log-on start of the installing user is still there"; ok=1; }
+  return $ok
+}
+check "an earlier version's files and its user's log-on start are gone" earlier_layout_gone
 all_installed() {
   local f ok=0
   for f in "${installed_files[@]}"; do [[ -f "$f" ]] || { info "missing: $f"; ok=1; }; done
   return $ok
 }
 check "the three programs, the uninstaller and the shortcut are installed" all_installed
-registered() {
-  reg_has "$run_key" '\Windows\Tolvek.exe' && reg_has "$uninstall_key" &&
-    [[ "$(e2e_in_prefix 30 wine reg query "$emulation_key" /v SerialPort 2>/dev/null | tr -d '\r')" == *COM5* ]]
+own_folder() {
+  local ok=0
+  [[ ! -e "$drive_c/windows/Tolvek.exe" ]] || { info "Tolvek.exe is in the Windows folder"; ok=1; }
+  [[ ! -e "$drive_c/Program Files/Arvo Nimbra Keyboard" ]] || { info "a folder has the settings window's title"; ok=1; }
+  return $ok
 }
-check "the log-on start, the uninstaller's entry and the port COM5 are registered" registered
+check "nothing goes to the Windows folder, and no folder has the settings window's title" own_folder
+registered() {
+  local run ok=0
+  run=$(e2e_in_prefix 30 wine reg query "$run_key" /v '\Windows\Tolvek.exe' 2>/dev/null | tr -d '\r')
+  [[ "$run" == *'"C:\Program Files\Nimbra Keyboard\Tolvek.exe"'* ]] ||
+    { info "the machine's Run value: ${run:-none}"; ok=1; }
+  ! reg_has 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' '\Windows\Tolvek.exe' ||
+    { info "a Run value of the installing user"; ok=1; }
+  reg_has "$uninstall_key" || { info "no uninstaller's entry"; ok=1; }
+  [[ "$(e2e_in_prefix 30 wine reg query "$emulation_key" /v SerialPort 2>/dev/null | tr -d '\r')" == *COM5* ]] ||
+    { info "the port is not COM5"; ok=1; }
+  return $ok
+}
+check "the machine's log-on start of the installed driver, the uninstaller's entry and the port COM5 are registered" registered
 driver_pid=$(wait_program Tolvek.exe 20) || driver_pid=""
 driver_opened() { [[ -n "$driver_pid" ]] && e2e_wait_holds "$driver_pid" "$E2E_PTY_COM" yes 20 >/dev/null; }
 check "the installer starts the driver, which opens COM5" driver_opened
@@ -133,23 +234,39 @@ check "the new driver types" types_ok
 all_installed || true
 
 # --- uninstall ----------------------------------------------------------------------------------------------
-# The settings program runs too: the removal ends both.
+# The settings program runs too: the removal ends both. Another program holds the hook library open, so it
+# cannot be deleted now.
 e2e_wine_bg settings 400 "$program_dir/NimbraKB.exe"
 settings_pid=$(wait_program NimbraKB.exe 20) || settings_pid=""
+held='C:\Program Files\Nimbra Keyboard\Kellin.dll'
+e2e_wine_bg holder 400 "$NIMBRA_FILE_HOLDER" "$held"
+e2e_wait_for holder '^(held|failed)' 30 || true
 sleep 2
 uninstall() {
   local t0 status=0
   [[ -n "$settings_pid" && -n "$driver_pid" ]] || { info "not both programs run before the removal"; return 1; }
   t0=$(e2e_now_us)
-  (cd "$drive_c" && e2e_wine 120 'C:\Program Files\Arvo Nimbra Keyboard\Uninstall.exe' /S \
+  (cd "$drive_c" && e2e_wine 120 'C:\Program Files\Nimbra Keyboard\Uninstall.exe' /S \
     >"$E2E_DIR/uninstall.out" 2>&1) || status=$?
   # The uninstaller runs from a copy of itself in the temporary folder; its end is the end of its files.
   local deadline=$(( $(e2e_now_us) + 60000000 ))
-  while [[ -d "$program_dir" ]] && (( $(e2e_now_us) < deadline )); do sleep 0.2; done
+  while [[ -e "$program_dir/Uninstall.exe" ]] && (( $(e2e_now_us) < deadline )); do sleep 0.2; done
+  sleep 1
   info "Uninstall.exe /S: exit code $status, files gone after $(elapsed_ms "$t0") ms"
-  (( status == 0 ))
+  (( status == 0 || status == 3010 ))
 }
 check "the silent removal succeeds" uninstall
+held_file_at_restart() {
+  local pending ok=0
+  grep -q '^held' "$E2E_DIR/holder.out" || { info "the holder did not hold $held"; return 1; }
+  pending=$(e2e_in_prefix 30 wine reg query 'HKLM\System\CurrentControlSet\Control\Session Manager' \
+    /v PendingFileRenameOperations 2>/dev/null | tr -d '\r')
+  [[ "$pending" == *'Nimbra Keyboard\Kellin.dll'* ]] ||
+    { info "Kellin.dll is not to be deleted at the restart: ${pending:-nothing pending}"; ok=1; }
+  return $ok
+}
+check "a file held open is deleted at the next restart" held_file_at_restart
+e2e_send holder quit || true
 both_ended() {
   local ok=0
   e2e_wait_gone "$driver_pid" 10 || { info "Tolvek.exe still runs"; ok=1; }
@@ -159,11 +276,13 @@ both_ended() {
 check "the removal ends the driver and the settings program" both_ended
 nothing_left() {
   local f ok=0
-  for f in "${installed_files[@]}"; do [[ ! -e "$f" ]] || { info "left behind: $f"; ok=1; }; done
-  [[ ! -e "$program_dir" ]] || { info "left behind: $program_dir"; ok=1; }
+  for f in "${installed_files[@]}"; do
+    [[ "$f" == */Kellin.dll ]] && continue  # held open: deleted at the restart
+    [[ ! -e "$f" ]] || { info "left behind: $f"; ok=1; }
+  done
   return $ok
 }
-check "every installed file is removed" nothing_left
+check "every installed file but the held one is removed" nothing_left
 no_registration() {
   local ok=0
   ! reg_has "$run_key" '\Windows\Tolvek.exe' || { info "the log-on start is still there"; ok=1; }

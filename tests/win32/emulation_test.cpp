@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <initializer_list>
 
 #include "platform/win32/emulation_store.h"
 #include "platform/win32/serial_port_name.h"
@@ -29,20 +30,31 @@ bool Registered(const wchar_t* program, const wchar_t* event) {
   return type == REG_SZ && std::wcscmp(path, program) == 0;
 }
 
-// The user's Run value of the program: its data, or empty when there is none.
-void RunValue(const wchar_t* program, wchar_t (&data)[MAX_PATH]) {
+// The Run value of the program under `root`: its data, or empty when there is none.
+void RunValue(const wchar_t* program, wchar_t (&data)[MAX_PATH], HKEY root = HKEY_LOCAL_MACHINE) {
   DWORD bytes = sizeof data;
   data[0] = 0;
-  if (RegGetValueW(HKEY_CURRENT_USER, win32::kRunKey, program, RRF_RT_REG_SZ, nullptr, data, &bytes) !=
-      ERROR_SUCCESS) {
+  if (RegGetValueW(root, win32::kRunKey, program, RRF_RT_REG_SZ, nullptr, data, &bytes) != ERROR_SUCCESS) {
     data[0] = 0;
   }
 }
 
+void SetRunValueOfThisUser(const wchar_t* program) {
+  HKEY key;
+  RegCreateKeyExW(HKEY_CURRENT_USER, win32::kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
+  RegSetValueExW(key, program, 0, REG_SZ, reinterpret_cast<const BYTE*>(L"old"), sizeof L"old");
+  RegCloseKey(key);
+}
+
 void StartAtEventRegistrations() {
   RegDeleteTreeW(HKEY_LOCAL_MACHINE, win32::kAppAtEventKey);
-  RegDeleteKeyValueW(HKEY_CURRENT_USER, win32::kRunKey, L"\\Windows\\Tolvek.exe");
-  RegDeleteKeyValueW(HKEY_CURRENT_USER, win32::kRunKey, L"\\Windows\\Other.exe");
+  RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, win32::kEmulationKey, win32::kProgramFolderValue);
+  for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+    RegDeleteKeyValueW(root, win32::kRunKey, L"\\Windows\\Tolvek.exe");
+    RegDeleteKeyValueW(root, win32::kRunKey, L"\\Windows\\Other.exe");
+  }
+  // Where an earlier version registered it for the installing user alone.
+  SetRunValueOfThisUser(L"\\Windows\\Tolvek.exe");
   // Withdrawing with no registration at all has nothing left to do.
   CHECK(plat::RunAppAtEvent(u"\\Windows\\Tolvek.exe", plat::NOTIFY_EVENT_NONE));
 
@@ -50,8 +62,9 @@ void StartAtEventRegistrations() {
   CHECK(plat::RunAppAtEvent(u"\\Windows\\Tolvek.exe", plat::NOTIFY_EVENT_WAKEUP));  // once is enough
   CHECK(plat::RunAppAtEvent(u"\\Windows\\Tolvek.exe", 5));
   CHECK(plat::RunAppAtEvent(u"\\Windows\\Other.exe", plat::NOTIFY_EVENT_WAKEUP));
-  // The wake-up is the log-on on the desktop: the program is started from the user's Run key, by the
-  // quoted path of the file on the system drive.
+  // The wake-up is the log-on on the desktop: the program is started from the machine's Run key, for every
+  // user, by the quoted path of the file (on the system drive: no program folder is set); the installing
+  // user's own value is gone.
   wchar_t windows[MAX_PATH];
   GetWindowsDirectoryW(windows, MAX_PATH);
   wchar_t expected[MAX_PATH] = L"\"";
@@ -62,14 +75,20 @@ void StartAtEventRegistrations() {
   if (std::wcscmp(data, expected) != 0)
     std::printf("  Run value \"%ls\", expected \"%ls\"\n", data, expected);
   CHECK(std::wcscmp(data, expected) == 0);
+  RunValue(L"\\Windows\\Tolvek.exe", data, HKEY_CURRENT_USER);
+  CHECK(data[0] == 0);
   RunValue(L"\\Windows\\Other.exe", data);
   CHECK(data[0] != 0);
   CHECK(Registered(L"\\Windows\\Tolvek.exe", L"11"));  // and kept with the others
   CHECK(Registered(L"\\Windows\\Tolvek.exe", L"5"));
   CHECK(!Registered(L"\\Windows\\Other.exe", L"5"));
 
-  // Withdrawing takes every event of that program and leaves the others' registrations.
+  // Withdrawing takes every event of that program, an earlier version's value of this user too, and leaves
+  // the others' registrations.
+  SetRunValueOfThisUser(L"\\Windows\\Tolvek.exe");
   CHECK(plat::RunAppAtEvent(u"\\Windows\\Tolvek.exe", plat::NOTIFY_EVENT_NONE));
+  RunValue(L"\\Windows\\Tolvek.exe", data, HKEY_CURRENT_USER);
+  CHECK(data[0] == 0);
   RunValue(L"\\Windows\\Tolvek.exe", data);
   CHECK(data[0] == 0);
   CHECK(!Registered(L"\\Windows\\Tolvek.exe", L"11"));
@@ -129,6 +148,42 @@ void OemText() {
   RemoveOem();
 }
 
+// The caller's buffer ends where an inaccessible page begins, so a read or write one character past it is
+// an access violation that ends this program. Lengths are the value's characters, without the terminator.
+void OemTextAtTheEndOfTheBuffer() {
+  constexpr std::uint32_t kChars = 50;
+  SYSTEM_INFO system;
+  GetSystemInfo(&system);
+  const DWORD page = system.dwPageSize;
+  auto* area = static_cast<unsigned char*>(VirtualAlloc(nullptr, 2 * page, MEM_COMMIT, PAGE_READWRITE));
+  DWORD was = 0;
+  CHECK(area != nullptr && VirtualProtect(area + page, page, PAGE_NOACCESS, &was));
+  if (area == nullptr) return;
+  auto* text = reinterpret_cast<plat::Char*>(area + page) - kChars;
+  struct OemCase {
+    std::uint32_t length;
+    bool terminated;  // stored with its terminator
+    bool fits;
+  };
+  const OemCase cases[] = {
+      {10, true, true},       {kChars - 1, true, true},  {kChars - 1, false, true}, {kChars, true, false},
+      {kChars, false, false}, {kChars + 1, true, false}, {20000, true, false},      {20000, false, false},
+  };
+  static wchar_t value[20001];
+  for (const OemCase& c : cases) {
+    for (std::uint32_t i = 0; i < c.length; ++i) value[i] = static_cast<wchar_t>(L'a' + i % 26);
+    value[c.length] = 0;
+    SetOem(REG_SZ, value, (c.length + (c.terminated ? 1 : 0)) * sizeof(wchar_t));
+    text[0] = u'x';
+    const bool read = plat::QueryOemInfo(text, kChars);
+    if (read != c.fits) std::printf("  %u characters: read %d\n", c.length, read ? 1 : 0);
+    CHECK(read == c.fits);
+    CHECK(c.fits ? std::wcscmp(reinterpret_cast<const wchar_t*>(text), value) == 0 : text[0] == 0);
+  }
+  RemoveOem();
+  VirtualFree(area, 0, MEM_RELEASE);
+}
+
 }  // namespace
 
 // "COM1:" is the desktop port that the emulation settings name; the other handheld names stay as they are.
@@ -178,5 +233,7 @@ void KeyboardPortFromTheSettings() {
 void RunEmulationTests() {
   check::Group("start-at-event registrations are written per event and withdrawn", StartAtEventRegistrations);
   check::Group("the OEM text comes from its value, and a missing value fails", OemText);
+  check::Group("an OEM text longer than the buffer is refused with no access past it",
+               OemTextAtTheEndOfTheBuffer);
   check::Group("COM1: is the desktop port of the emulation settings", KeyboardPortFromTheSettings);
 }

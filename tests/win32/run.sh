@@ -30,4 +30,9 @@ trap 'exit 130' INT TERM
 export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # The first start of Wine in a new prefix sets the prefix up (most of the time budget). The prefix's
 # Wine processes end before the X server does, so none of them loses its display while still running.
-timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" sh -c 'wine "$1"; status=$?; wineserver -k; exit $status' sh "$exe"
+# The second run tries the threads, the lock and the events without waits on words of memory.
+timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
+  wine "$1"; status=$?
+  echo "--- again, without waits on words of memory"
+  wine "$1" --without-address-wait || status=1
+  wineserver -k; exit $status' sh "$exe"

@@ -292,6 +292,58 @@ void AReadReturnsEveryHeldByte() {
   ClosePort();
 }
 
+volatile LONG g_stopCancelling = 0;
+volatile LONG g_emptyWakeUps = 0;
+
+// Plays a port driver that cancels the pending read on its own, again and again.
+DWORD WINAPI CancelReadsOfThePort(void*) {
+  while (g_stopCancelling == 0) {
+    CancelIoEx(reinterpret_cast<HANDLE>(g_port), nullptr);
+    ::Sleep(5);
+  }
+  return 0;
+}
+
+std::uint32_t WaitUntilACharacterArrives() {
+  for (int i = 0; i < 1000; ++i) {
+    std::uint32_t events = 0;
+    const bool ok = plat::WaitCommEvent(g_port, &events);
+    if (ok && (events & plat::COMM_EV_RXCHAR) != 0) break;
+    InterlockedIncrement(&g_emptyWakeUps);
+  }
+  g_waitEnded = 1;
+  return 0;
+}
+
+// A cancel that the backend did not ask for is no wake-up to wait again after: the waits that follow do
+// not use the read that the port's driver keeps cancelling, so the reader sleeps until a byte comes.
+void ACancelFromElsewhereDoesNotSpinTheReader() {
+  if (!OpenAsBetweenKeys()) return;
+  g_waitEnded = 0;
+  g_emptyWakeUps = 0;
+  g_stopCancelling = 0;
+  const plat::Handle reader = plat::CreateThread(WaitUntilACharacterArrives);
+  plat::Sleep(200);
+  HANDLE canceller = ::CreateThread(nullptr, 0, CancelReadsOfThePort, nullptr, 0, nullptr);
+  plat::Sleep(500);
+  InterlockedExchange(&g_stopCancelling, 1);
+  WaitForSingleObject(canceller, 2000);
+  ::CloseHandle(canceller);
+  std::printf("serial: %ld wake-ups without a character while reads were cancelled\n", g_emptyWakeUps);
+  CHECK(g_emptyWakeUps <= 2);
+  Say("send MN");
+  const bool ended = WaitForSingleObject(reinterpret_cast<HANDLE>(reader), 3000) == WAIT_OBJECT_0;
+  CHECK(ended);
+  if (!ended) plat::TerminateThread(reader, 1);
+  plat::CloseHandle(reader);
+  char text[8] = {};
+  std::uint32_t got = 0;
+  plat::Sleep(50);
+  CHECK(plat::ReadPort(g_port, text, sizeof text - 1, &got));
+  CHECK(std::strcmp(text, "MN") == 0);
+  ClosePort();
+}
+
 // Between keys the reader sleeps in its wait, and the process with it: a wait for received characters
 // starts no thread of the system's to watch the line.
 void AWaitForCharactersStartsNoThread() {
@@ -321,6 +373,8 @@ void RunSerialTests() {
   check::Group("a new event mask ends a pending wait without an event; later bytes are read",
                ANewMaskEndsAWait);
   check::Group("a read after a wake-up returns every byte the port holds", AReadReturnsEveryHeldByte);
+  check::Group("reads cancelled by the port's own driver do not make the reader spin",
+               ACancelFromElsewhereDoesNotSpinTheReader);
   check::Group("a wait for received characters starts no thread to watch the line",
                AWaitForCharactersStartsNoThread);
 }

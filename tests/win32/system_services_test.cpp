@@ -6,6 +6,7 @@
 
 #include <cwchar>
 
+#include "platform/win32/emulation_store.h"
 #include "platform/win32/handheld_path.h"
 #include "platform/win32/serial_port_name.h"
 #include "tests/win32/check.h"
@@ -111,6 +112,46 @@ void LibrariesOnlyFromSystemAndProgramFolders() {
   SetEnvironmentVariableW(L"PATH", oldPath);
 }
 
+// The backend's own system library (the waits on words of memory) is asked for from the system folder
+// only, with a library of its name in the program's folder and the current directory: run in a process of
+// its own, as the library is looked up once per process. (Wine, like Windows, resolves such API-set names
+// itself, so the planted file alone would not show a bare-name load: the child also notes how it asks.)
+void SystemLibraryOnlyFromTheSystemFolder() {
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  wchar_t planted[MAX_PATH];
+  wcscpy(planted, self);
+  *wcsrchr(planted, L'\\') = 0;
+  wchar_t beside[MAX_PATH];
+  wcscpy(beside, planted);
+  wcscat(beside, L"\\api-ms-win-core-synch-l1-2-0.dll");
+  wcscat(planted, L"\\planted");
+  wchar_t source[MAX_PATH];
+  wcscpy(source, planted);
+  wcscat(source, L"\\api-ms-win-core-synch-l1-2-0.dll");
+  CHECK(CopyFileW(source, beside, FALSE));
+
+  wchar_t command[MAX_PATH + 40];
+  std::swprintf(command, MAX_PATH + 40, L"\"%ls\" --look-up-address-wait", self);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  const bool started = CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, planted,
+                                      &startup, &process) != FALSE;
+  CHECK(started);
+  if (started) {
+    CHECK(WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0);
+    DWORD code = 99;
+    GetExitCodeProcess(process.hProcess, &code);
+    if (code != 0)
+      std::printf("  the look-up exited with %lu (3: planted library loaded, 4: unsafe load)\n", code);
+    CHECK_EQ(code, 0u);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+  }
+  DeleteFileW(beside);
+}
+
 void StartingProgramsAndDeletingFiles() {
   // A missing program fails quietly: no error box, no wait.
   const DWORD before = GetTickCount();
@@ -146,6 +187,47 @@ void RootedPathsLandOnTheSystemDrive() {
   CHECK(win32::HandheldPath(u"relative.txt", out, 64) && std::wcscmp(out, L"relative.txt") == 0);
   CHECK(win32::HandheldPath(u"\\\\server\\share", out, 64) && std::wcscmp(out, L"\\\\server\\share") == 0);
   CHECK(!win32::HandheldPath(u"\\Windows\\x.lnk", out, 8));
+
+  // Our own programs are in the program folder that the installer names: "\Windows\NAME" is the file NAME
+  // there when it exists; what is not there, and anything in a subfolder, stays on the system drive.
+  wchar_t folder[MAX_PATH];
+  GetTempPathW(MAX_PATH, folder);
+  wcscat(folder, L"Nimbra program folder");
+  CreateDirectoryW(folder, nullptr);
+  wchar_t program[MAX_PATH];
+  std::swprintf(program, MAX_PATH, L"%ls\\Tolvek.exe", folder);
+  CloseHandle(CreateFileW(program, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  HKEY key;
+  RegCreateKeyExW(HKEY_LOCAL_MACHINE, win32::kEmulationKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                  nullptr);
+  RegSetValueExW(key, win32::kProgramFolderValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder),
+                 static_cast<DWORD>((std::wcslen(folder) + 1) * sizeof(wchar_t)));
+  RegCloseKey(key);
+  struct PathCase {
+    const plat::Char* handheld;
+    bool inTheProgramFolder;
+  };
+  const PathCase cases[] = {
+      {u"\\Windows\\Tolvek.exe", true},   {u"\\WINDOWS\\tolvek.EXE", true},
+      {u"\\Windows\\Dravone.exe", false}, {u"\\Windows\\Sub\\Tolvek.exe", false},
+      {u"\\Windowsx\\Tolvek.exe", false}, {u"\\Windows\\", false},
+  };
+  for (const PathCase& c : cases) {
+    wchar_t mapped[MAX_PATH];
+    CHECK(win32::HandheldPath(c.handheld, mapped, MAX_PATH));
+    const bool inFolder = _wcsnicmp(mapped, folder, std::wcslen(folder)) == 0;
+    const bool onTheDrive =
+        mapped[0] == drive && _wcsicmp(mapped + 2, reinterpret_cast<const wchar_t*>(c.handheld)) == 0;
+    if (inFolder != c.inTheProgramFolder || (!inFolder && !onTheDrive))
+      std::printf("  %ls became %ls\n", reinterpret_cast<const wchar_t*>(c.handheld), mapped);
+    CHECK(inFolder == c.inTheProgramFolder);
+    CHECK(inFolder || onTheDrive);
+  }
+  // A result that does not fit fails, whichever mapping it takes.
+  CHECK(!win32::HandheldPath(u"\\Windows\\Tolvek.exe", out, 8));
+  RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, win32::kEmulationKey, win32::kProgramFolderValue);
+  DeleteFileW(program);
+  RemoveDirectoryW(folder);
 
   wchar_t file[MAX_PATH];
   std::swprintf(file, MAX_PATH, L"%lc:\\Windows\\nimbra-rooted-%lu.tmp", drive, GetCurrentProcessId());
@@ -194,6 +276,8 @@ void RunSystemServiceTests() {
   check::Group("libraries load, exports are found, a missing one is none", LibrariesAndExports);
   check::Group("libraries only from the system and program folders",
                LibrariesOnlyFromSystemAndProgramFolders);
+  check::Group("the backend's system library only from the system folder",
+               SystemLibraryOnlyFromTheSystemFolder);
   check::Group("starting programs and deleting files", StartingProgramsAndDeletingFiles);
   check::Group("rooted handheld paths name files on the system drive", RootedPathsLandOnTheSystemDrive);
   check::Group("string resources of the program", StringResources);

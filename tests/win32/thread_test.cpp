@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "platform/win32/lock_record.h"
 #include "tests/win32/check.h"
 #include "tests/win32/tests.h"
 
@@ -72,6 +73,24 @@ std::uint32_t WaitOutsideThenSleep() {
   InterlockedIncrement(&g_woken);  // must never get here: the end was asked for before the sleep
   return 0;
 }
+// Its end is asked for while it waits outside the platform layer; then it finds the lock free.
+std::uint32_t TakeTheFreeLockAfterTheSignal() {
+  InterlockedIncrement(&g_waiting);
+  WaitForSingleObject(reinterpret_cast<HANDLE>(g_event), INFINITE);
+  plat::EnterLock(&g_lock);
+  InterlockedIncrement(&g_woken);  // must never get here: an ended thread does not take the lock
+  plat::LeaveLock(&g_lock);
+  return 0;
+}
+std::uint32_t TakeTheLockTwice() {
+  plat::EnterLock(&g_lock);
+  InterlockedIncrement(&g_waiting);
+  plat::EnterLock(&g_lock);
+  InterlockedIncrement(&g_woken);  // must never get here: the lock is not recursive
+  plat::LeaveLock(&g_lock);
+  plat::LeaveLock(&g_lock);
+  return 0;
+}
 DWORD WINAPI NotStartedByThePlatform(void*) {
   plat::Sleep(INFINITE);
   return 0;
@@ -95,6 +114,62 @@ void LockUnderContention() {
   CHECK(a != 0 && b != 0);
   CHECK(Ends(a, 10000) && Ends(b, 10000));
   CHECK_EQ(g_counter, 2L * kRounds);
+  plat::CloseHandle(a);
+  plat::CloseHandle(b);
+  plat::DeleteLock(&g_lock);
+}
+
+void WaitUntilStarted() {
+  while (g_waiting == 0) ::Sleep(1);
+  ::Sleep(100);  // in its wait by now
+}
+
+// Whatever happens to the threads that use it, the lock is held by at most one live thread at a time and
+// is handed over.
+void LockKeepsItsPromises() {
+  // An ended thread that meets the lock free leaves without it.
+  plat::InitLock(&g_lock);
+  g_event = plat::CreateNamedEvent(u"NimbraTestLockEvent", true, false);
+  g_waiting = 0;
+  g_woken = 0;
+  const plat::Handle ended = plat::CreateThread(TakeTheFreeLockAfterTheSignal);
+  WaitUntilStarted();
+  CHECK(!plat::TerminateThread(ended, 3));  // still outside: the bounded wait gives up
+  CHECK(plat::SetEvent(g_event));
+  CHECK(Ends(ended, 2000));
+  CHECK_EQ(ExitCode(ended), 3u);
+  CHECK_EQ(g_woken, 0);
+  CHECK_EQ(win32::RecordOf(&g_lock)->word, 0);
+  plat::CloseHandle(ended);
+  plat::CloseHandle(g_event);
+  plat::DeleteLock(&g_lock);
+
+  // A second take by the same thread waits: a thread id is no claim on the lock (an ended holder's id
+  // goes to the next thread the system starts).
+  plat::InitLock(&g_lock);
+  g_waiting = 0;
+  g_woken = 0;
+  const plat::Handle twice = plat::CreateThread(TakeTheLockTwice);
+  WaitUntilStarted();
+  CHECK_EQ(g_woken, 0);
+  CHECK(plat::TerminateThread(twice, 1));  // it waits in the lock, where an end reaches it
+  plat::CloseHandle(twice);
+  plat::DeleteLock(&g_lock);
+
+  // A lock whose event the system could not make still hands over between contending threads.
+  plat::InitLock(&g_lock);
+  ::CloseHandle(win32::RecordOf(&g_lock)->wake);
+  win32::RecordOf(&g_lock)->wake = nullptr;
+  g_counter = 0;
+  const plat::Handle a = plat::CreateThread(CountUnderLock);
+  const plat::Handle b = plat::CreateThread(CountUnderLock);
+  const bool bothEnded = Ends(a, 10000) && Ends(b, 10000);
+  CHECK(bothEnded);
+  CHECK_EQ(g_counter, 2L * kRounds);
+  if (!bothEnded) {
+    plat::TerminateThread(a, 1);
+    plat::TerminateThread(b, 1);
+  }
   plat::CloseHandle(a);
   plat::CloseHandle(b);
   plat::DeleteLock(&g_lock);
@@ -124,11 +199,6 @@ void ExitCodesAndEndingFromOutside() {
   for (plat::Handle thread : {returns, exits, sleeper}) CHECK(plat::CloseHandle(thread));
   CHECK(!plat::CloseHandle(0));
   CHECK(!plat::CloseHandle(plat::kInvalidHandle));
-}
-
-void WaitUntilStarted() {
-  while (g_waiting == 0) ::Sleep(1);
-  ::Sleep(100);  // in its wait by now
 }
 
 // Nothing is ended at an arbitrary point: an end request makes the worker leave at its next blocking
@@ -247,6 +317,8 @@ void NamedEvents() {
 
 void RunThreadTests() {
   check::Group("two threads count exactly under the lock", LockUnderContention);
+  check::Group("the lock: never taken by an ended thread, not recursive, handed over without its event",
+               LockKeepsItsPromises);
   check::Group("exit codes, and ending a thread from outside", ExitCodesAndEndingFromOutside);
   check::Group("an end request ends a worker at its next platform call", EndsAtTheNextPlatformCall);
   check::Group("a worker outside the platform layer ends at its next call", EndWaitsForAWorkerOutside);

@@ -27,6 +27,18 @@ struct Seen {
   int aboutCommands = 0;
 };
 Seen g_seen;
+plat::Window g_titled = plat::kNoWindow;
+volatile LONG g_titleReads = 0;
+
+// Reads the title of a window of another thread of this process, which sends that thread WM_GETTEXT.
+std::uint32_t ReadTheTitleOverAndOver() {
+  for (;;) {
+    plat::Char title[64];
+    plat::GetWindowText(g_titled, title, 64);
+    InterlockedIncrement(&g_titleReads);
+    plat::Sleep(1);
+  }
+}
 
 plat::LResult TestWindowProc(plat::Window window, std::uint32_t message, plat::WParam wParam,
                              plat::LParam lParam) {
@@ -193,11 +205,37 @@ void AcceleratorTable() {
   plat::DestroyWindow(window);
 }
 
+// The output thread reads the foreground window's title, and that window may be the ending thread's own:
+// the end handles the message the reader waits on, so the reader gets to its next call of ours and ends.
+void EndingAThreadThatReadsOurTitle() {
+  testwin::EditWindow window = testwin::OpenEditWindow(L"Nimbra title under an end", 0);
+  CHECK(window.frame != nullptr);
+  if (window.frame == nullptr) return;
+  g_titled = reinterpret_cast<plat::Window>(window.frame);
+  g_titleReads = 0;
+  const plat::Handle reader = plat::CreateThread(ReadTheTitleOverAndOver);
+  while (g_titleReads < 3) testwin::Pump(5);
+  // Without this thread handling messages the reader's next read waits for it to handle WM_GETTEXT.
+  ::Sleep(200);
+  const LONG readsBefore = g_titleReads;
+  ::Sleep(100);
+  CHECK_EQ(g_titleReads, readsBefore);
+  const DWORD before = GetTickCount();
+  const bool ended = plat::TerminateThread(reader, 2);
+  std::printf("  the end took %lu ms\n", GetTickCount() - before);
+  CHECK(ended);
+  CHECK(WaitForSingleObject(reinterpret_cast<HANDLE>(reader), 0) == WAIT_OBJECT_0);
+  if (!ended) testwin::Pump(100);  // the reader then ends at its next call
+  plat::CloseHandle(reader);
+  testwin::Close(&window);
+}
+
 }  // namespace
 
 void RunWindowTests() {
   check::Group("windows are found by class, by title and by both", FindByClassAndTitle);
   check::Group("the foreground window and its title", ForegroundTitle);
+  check::Group("ending a thread that reads the ender's window title", EndingAThreadThatReadsOurTitle);
   check::Group("send, post, the message loop, timers and subclassing", MessagesTimersAndSubclassing);
   check::Group("the accelerator table turns Ctrl+A into the About command", AcceleratorTable);
 }
