@@ -8,6 +8,7 @@
 #include "portsetup/joystick.h"
 
 plat::Instance g_hInst = 0;
+plat::Window g_hDriverWindow = plat::kNoWindow;
 bool g_bAboutShown = false;
 
 namespace {
@@ -68,6 +69,7 @@ bool CreateDriverWindow(plat::Instance instance) {
   if (window == plat::kNoWindow) {
     return false;
   }
+  g_hDriverWindow = window;
   // Never shown: the window exists to be found by its class and title.
   plat::ShowWindow(window, plat::SHOW_HIDE);
   plat::UpdateWindow(window);
@@ -107,6 +109,13 @@ plat::LResult DriverWndProc(plat::Window window, std::uint32_t message, plat::WP
     case WM_RECONFIGURE:
       LockJoystick(0);
       PulseRts(plat::kNoWindow);
+      return 0;
+
+    case WM_PORT_STILL_GONE:
+      // The connector has not come back for a minute. One box of the program at a time.
+      if (g_nErrorBoxesShown == 0) {
+        ShowPortError(plat::kNoWindow, u"Unable to open the port");
+      }
       return 0;
 
     case WM_TAKE_KEYBOARD_BACK:

@@ -6,6 +6,8 @@
 #include "platform/platform.h"
 
 extern plat::Instance g_hInst;
+// The hidden window, once made: the watcher posts to it what the window's thread must do.
+extern plat::Window g_hDriverWindow;
 // True while the About dialog is shown.
 extern bool g_bAboutShown;
 

@@ -1,5 +1,6 @@
 #include "driver/handover_watch.h"
 
+#include "driver/driver_window.h"
 #include "driver/settings_store.h"
 #include "keypath/key_state.h"
 #include "keypath/output_thread.h"
@@ -126,7 +127,10 @@ std::uint32_t HandoverWatchThread() {
     WriteFlag(key, 0);
   }
 
+  std::uint32_t lostSince = 0;
+  bool lostTold = false;
   for (;;) {
+    const Keyboard before = keyboard;
     // Armed before the flag is read: a change after the read wakes the wait below.
     if (g_hWatchWake != 0) {
       plat::ArmRegKeyChange(key, g_hWatchWake);
@@ -165,6 +169,17 @@ std::uint32_t HandoverWatchThread() {
       }
     } else {
       keyboard = Keyboard::Released;  // a settings program has it, also while the port was gone
+    }
+
+    // A port that stays gone for a minute is told once, on the window's thread so that a box that nobody
+    // dismisses never holds up the tries; when it returns the keyboard types whether the box is up or not.
+    if (keyboard == Keyboard::Lost) {
+      if (before != Keyboard::Lost) {
+        lostSince = plat::GetTickCount();
+        lostTold = false;
+      } else if (!lostTold && plat::GetTickCount() - lostSince >= WATCH_LOST_PORT_TELL_MS) {
+        lostTold = plat::PostMessage(g_hDriverWindow, WM_PORT_STILL_GONE, 0, 0);
+      }
     }
 
     // The settings program's end is watched only while it has the keyboard; a lost port is tried again

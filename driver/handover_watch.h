@@ -21,9 +21,15 @@ extern std::atomic<plat::Handle> g_hWatchWake;
 // nobody reads it and the user has not switched it off.
 inline constexpr std::uint32_t WM_TAKE_KEYBOARD_BACK = 0x8001;
 
+// Posted to the driver's window by the watcher when the port has been gone for WATCH_LOST_PORT_TELL_MS: the
+// window's thread tells the user, while the watcher goes on trying the port.
+inline constexpr std::uint32_t WM_PORT_STILL_GONE = 0x8002;
+
 // While the port is gone, how often the watcher tries to open it again.
 inline constexpr std::uint32_t WATCH_LOST_PORT_RETRY_MS = 500;
 inline constexpr std::uint32_t WATCH_FALLBACK_POLL_MS = 550;
+// A port gone this long is no longer a cable being put back: the user is told once.
+inline constexpr std::uint32_t WATCH_LOST_PORT_TELL_MS = 60000;
 
 // Whether a settings program is alive now (it holds its life object).
 bool SettingsProgramAlive();

@@ -21,6 +21,7 @@ void ResetDriverProcessState() {
   g_nRxByte = 0;
   g_hInst = 0;
   g_bAboutShown = false;
+  g_hDriverWindow = plat::kNoWindow;
   g_dcbComPort = plat::LineSettings{};
   g_nErrorBoxesShown = 0;
   g_hWatchThread = 0;

@@ -295,6 +295,34 @@ TEST_F(DriverTest, APortThatGoesAwayIsWaitedForAndReadAgainWhenItReturns) {
   EXPECT_TRUE(sim::Errors().empty()) << ::testing::PrintToString(sim::Errors());
 }
 
+// A port that stays gone is told once, after a minute, as "Unable to open the port"; the driver goes on
+// trying, and a port that returns while the box is still up is read again at once.
+TEST_F(DriverTest, APortGoneForAMinuteIsToldOnceAndStillTakenBackWhenItReturns) {
+  StartDriver();
+  sim::RunUntil(500);
+  sim::PullSerialPort(kPort);
+  sim::RunUntil(500 + 59000);
+  EXPECT_TRUE(sim::OpenMessageBoxes().empty()) << "a cable being put back is not told";
+  sim::RunUntil(500 + 62000);
+  std::vector<sim::MessageBoxInfo> boxes = sim::OpenMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"Unable to open the port");
+  EXPECT_EQ(boxes[0].caption, u"Error");
+  sim::RunUntil(500 + 180000);
+  EXPECT_EQ(sim::OpenMessageBoxes().size(), 1u) << "told once";
+
+  sim::PutBackSerialPort(kPort);
+  const std::uint32_t backAt = sim::Now();
+  ASSERT_TRUE(sim::RunUntilCondition(DriverReads, backAt + 2000)) << "the box does not hold up the tries";
+  sim::FeedBytes(kPort, sim::Now() + 20, {kMakeS});
+  sim::RunFor(100);
+  EXPECT_NE(TypingBetween(backAt, sim::Now()).find("post 53 80 1 73"), std::string::npos);
+  EXPECT_TRUE(sim::DismissMessageBox());
+  sim::RunFor(100);
+  EXPECT_TRUE(DriverReads());
+  EXPECT_EQ(KeyStateProblems(), "");
+}
+
 // Idle, the watcher sleeps without a time-out: a minute without changes wakes it not once.
 TEST_F(DriverTest, TheIdleWatcherDoesNotWakeUp) {
   StartDriver();
