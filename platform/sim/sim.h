@@ -80,7 +80,9 @@ std::vector<ThreadEndFromOutside> ThreadEndsFromOutside();
 // Makes the next plat::CreateThread calls fail (count times).
 void FailCreateThread(int count = 1);
 // From virtual time `atMs` on, the thread is kept from running for `forMs` ms, whatever it waits for: a
-// starved thread on a loaded machine. Time and the other threads go on meanwhile.
+// starved thread on a loaded machine. Time and the other threads go on meanwhile. An end asked for
+// meanwhile (plat::TerminateThread) waits for the starvation's end for at most 2 s, as the Windows backend
+// waits for a thread to reach its end: beyond that it fails, and the thread ends when it runs again.
 void StarveThread(plat::Handle thread, std::uint32_t atMs, std::uint32_t forMs);
 // The name used in error messages ("thread <name> ended while holding a lock"); threads that product code
 // starts are named "<program>#<handle>" until a test names them.

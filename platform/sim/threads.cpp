@@ -76,6 +76,16 @@ void EndThreadFromOutside(Thread* t, std::uint32_t exitCode, bool reportHeldLock
   AbandonSentMessages(t);
 }
 
+void EndWhenRunnable(Thread* t, std::uint32_t exitCode) {
+  ScheduleAt(t->starvedUntil, [t, exitCode] {
+    if (t->starvedUntil > W().now) {
+      EndWhenRunnable(t, exitCode);  // starved for longer meanwhile
+    } else {
+      EndThreadFromOutside(t, exitCode, true);
+    }
+  });
+}
+
 void EndAllThreads() {
   World& w = W();
   Thread* self = Self();
@@ -124,6 +134,18 @@ bool TerminateThread(Handle thread, std::uint32_t exitCode) {
                                                      self->handle, HoldsAnyLock(self), t->ended});
   if (t->ended) return true;
   if (t == Self()) ExitThread(exitCode);
+  if (t->starvedUntil > W().now) {
+    // A thread kept from running cannot reach the call where it would honour the end: as on Windows, the
+    // end is asked for and waited for a bounded while, and the thread ends only when it runs again. False
+    // while it still runs.
+    constexpr Clock kEndWaitMs = 2000;
+    if (!t->endAsked) {
+      t->endAsked = true;
+      EndWhenRunnable(t, exitCode);
+    }
+    Block([t] { return t->ended; }, W().now + kEndWaitMs, "the end of a thread");
+    return t->ended;
+  }
   EndThreadFromOutside(t, exitCode, true);
   return true;
 }

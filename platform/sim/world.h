@@ -69,6 +69,7 @@ struct Thread {
   bool killed = false;     // ended from outside or by its program's end; unwound when it next resumes
   bool unwinding = false;  // its stack is being unwound: no more blocking
   bool ended = false;      // as the outside sees it
+  bool endAsked = false;   // an end from outside waits for the end of its starvation
   std::uint32_t exitCode = 0;
 
   // The baton.
@@ -181,6 +182,8 @@ void ScheduleAt(Clock at, std::function<void()> action);
 Thread* NewThread(std::function<void()> entry, std::string name, Program* program);
 // Ends a thread that is not the caller: it is unwound when it would next run.
 void EndThreadFromOutside(Thread* t, std::uint32_t exitCode, bool reportHeldLocks);
+// The same once the thread may run again (the end of its starvation).
+void EndWhenRunnable(Thread* t, std::uint32_t exitCode);
 Thread* ThreadByHandle(plat::Handle handle, bool mustBeOpen);
 // Unwinds every thread of the world but the caller and joins them (Reset, Shutdown).
 void EndAllThreads();

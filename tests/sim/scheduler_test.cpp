@@ -131,6 +131,41 @@ TEST(EndingThreads, AThreadEndedFromOutsideIsUnwoundAndKeepsItsExitCode) {
   EXPECT_TRUE(ends[1].alreadyEnded);
 }
 
+// A thread kept from running cannot honour an end: the ender waits for it a bounded 2 s. A starvation that
+// is over within them makes the end wait for it and succeed; a longer one makes it fail, with the thread
+// still running (not ended), and the thread then ends, without running its code again, once it may run.
+TEST(EndingThreads, AStarvedThreadEndsOnlyWhenItMayRunAgain) {
+  struct Case {
+    std::uint32_t starvedForMs;
+    bool endedInTime;
+    std::uint32_t endReturnsAt;
+  };
+  const Case cases[] = {{500, true, 510}, {1999, true, 2009}, {2001, false, 2010}, {5000, false, 2010}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("starved for " + std::to_string(c.starvedForMs) + " ms");
+    sim::Reset();
+    bool pastSleep = false;
+    plat::Handle t = sim::StartThread([&] {
+      plat::Sleep(1000);
+      pastSleep = true;
+    });
+    sim::RunUntil(10);
+    sim::StarveThread(t, 10, c.starvedForMs);
+    EXPECT_EQ(plat::TerminateThread(t, 3), c.endedInTime);
+    EXPECT_EQ(sim::Now(), c.endReturnsAt);
+    EXPECT_EQ(sim::ThreadEnded(t), c.endedInTime);
+    sim::RunUntil(10 + c.starvedForMs);
+    EXPECT_TRUE(sim::ThreadEnded(t)) << "the end asked for takes effect when the thread may run";
+    EXPECT_TRUE(plat::TerminateThread(t, 4));
+    sim::RunFor(100);
+    EXPECT_FALSE(pastSleep);
+    std::uint32_t code = 0;
+    EXPECT_TRUE(sim::ThreadExitCode(t, &code));
+    EXPECT_EQ(code, 3u) << "the first end asked for gives the exit code";
+    EXPECT_TRUE(sim::Errors().empty());
+  }
+}
+
 TEST(EndingThreads, EndingAThreadThatHoldsALockIsAnErrorAndFreesTheLock) {
   sim::Reset();
   static plat::Lock lock;
