@@ -25,13 +25,16 @@ std::uint32_t LowWord(plat::WParam wParam) {
 // Ends the worker threads while holding the key-state lock, so that none is stopped inside its locked
 // section; if the handover is releasing the keyboard right now, this waits until it is done. The output
 // thread types outside the lock and may be ended between a press and its release: the keys it leaves down
-// are lifted at once. The port is left to the end of the process.
+// are lifted once it has ended. One still running after the end's wait gets a second wait, since the end of
+// the process would leave its keys down for good. The port is left to the end of the process.
 void ShutDownDriver() {
   plat::EnterLock(&g_csKeyState);
-  plat::TerminateThread(g_hOutputThread, 2);
-  ReleaseKeysHeldByOutput();
+  const bool outputEnded = EndOutputThread(2);
   plat::TerminateThread(g_hWatchThread, 2);
   plat::TerminateThread(g_hReaderThread, 2);
+  if (!outputEnded) {
+    EndOutputThread(2);
+  }
   plat::LeaveLock(&g_csKeyState);
   plat::PostQuitMessage(0);
 }

@@ -33,14 +33,13 @@ bool FlagRaised(plat::RegKey key) {
 
 // The workers are ended under the key-state lock, so that neither can be stopped inside its locked section
 // and leave the lock taken. The output thread types outside the lock, so the keys it may leave down between
-// a press and its release are lifted before anyone else gets the keyboard, and the key it was repeating is
-// forgotten, so that it does not go on when the keyboard is read again. The port is closed before the reader
-// is ended: that also ends a wait on it, and the -1 ends either loop at its next check should a worker
-// still run.
+// a press and its release are lifted before anyone else gets the keyboard (by TakeKeyboard, should the
+// thread still run after the end's wait), and the key it was repeating is forgotten, so that it does not go
+// on when the keyboard is read again. The port is closed before the reader is ended: that also ends a wait
+// on it, and the -1 ends either loop at its next check should a worker still run.
 void ReleaseKeyboard() {
   plat::EnterLock(&g_csKeyState);
-  plat::TerminateThread(g_hOutputThread, 1);
-  ReleaseKeysHeldByOutput();
+  EndOutputThread(1);
   g_nPendingChar = 0;
   g_bVkMode = 0;
   g_nPendingVk = 0;
@@ -85,6 +84,16 @@ bool SettingsProgramAlive() {
 }
 
 bool TakeKeyboard() {
+  // Workers of the last run that had not ended when it was released may run still: none is started beside
+  // them, or two readers would share the port and two output threads type every key twice. The next try
+  // comes at the lost port's pace.
+  plat::EnterLock(&g_csKeyState);
+  const bool lastRunEnded =
+      EndOutputThread(1) && (g_hReaderThread == 0 || plat::TerminateThread(g_hReaderThread, 2));
+  plat::LeaveLock(&g_csKeyState);
+  if (!lastRunEnded) {
+    return false;
+  }
   g_bPortFailed = 0;
   if (OpenComPortQuietly(u"COM1:") != nullptr) {
     return false;

@@ -254,6 +254,14 @@ void ReleaseKeysHeldByOutput() {
   }
 }
 
+bool EndOutputThread(std::uint32_t exitCode) {
+  if (g_hOutputThread != 0 && !plat::TerminateThread(g_hOutputThread, exitCode)) {
+    return false;
+  }
+  ReleaseKeysHeldByOutput();
+  return true;
+}
+
 std::uint32_t OutputThread() {
   if (g_hComPort == plat::kInvalidHandle) {
     return 0;

@@ -15,6 +15,12 @@ std::uint32_t OutputThread();
 // system.
 void ReleaseKeysHeldByOutput();
 
+// Ends the output thread (g_hOutputThread; 0 counts as ended) from outside, the caller holding
+// g_csKeyState, and lifts the keys it left down. False when the thread still runs after the end's bounded
+// wait: then nothing is lifted, since the thread may still press or release them itself, and the handle
+// stays, so that a later call ends it and lifts them.
+bool EndOutputThread(std::uint32_t exitCode);
+
 // Timing of the output thread, in ms.
 inline constexpr std::uint32_t OUTPUT_POLL_MS = 6;       // only without a wake-up event (its creation failed)
 inline constexpr std::uint32_t OUTPUT_WAIT_SLICES = 50;  // every wait is cut so a release is seen quickly
