@@ -16,5 +16,12 @@ enum class ReaderStart { Running, PortTaken, Failed };
 ReaderStart TryStartEmbeddedReader(const plat::Char* portName);
 
 // Closes the port and ends the reader thread, under the key-state lock. The output thread sees the closed
-// port at the end of its current pass and ends by itself, unless its owner ends it first.
+// port at the end of its current pass and ends by itself, unless its owner ends it first. A reader still
+// running after the end's wait keeps its handle, and the next start ends it before anything starts.
 void StopEmbeddedReader();
+
+// Ends the output thread under the key-state lock (it is ended only there, so that it never stops inside a
+// locked section of its own), lifts the keys it left down between a press and its release, and forgets its
+// handle. False when it still runs after the end's wait: nothing is lifted or closed, and the handle stays,
+// so that the next stop or start ends it and lifts its keys then.
+bool StopEmbeddedOutput();

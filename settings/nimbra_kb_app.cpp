@@ -4,6 +4,7 @@
 #include "platform/framework/doc_template.h"
 #include "platform/framework/wnd.h"
 #include "portsetup/registry_keys.h"
+#include "settings/embedded_reader.h"
 #include "settings/main_frame.h"
 #include "settings/nimbra_doc.h"
 #include "settings/nimbra_kb_sheet.h"
@@ -96,8 +97,11 @@ bool CNimbraKBApp::StartCompanionProgram() {
   return true;
 }
 
-// Whatever ended the program, the keyboard goes back to the driver, once the program reads it no more.
+// Whatever ended the program, the keyboard goes back to the driver, once the program reads it no more. An
+// output thread that was still running when the sheet ended it gets its last wait here: the end of the
+// process would leave its keys down for good.
 int CNimbraKBApp::ExitInstance() {
+  StopEmbeddedOutput();
   HandKeyboardBack();
   return CWinApp::ExitInstance();
 }

@@ -59,14 +59,9 @@ bool CNimbraKBSheet::OnInitDialog() {
 
 plat::LResult CNimbraKBSheet::WindowProc(std::uint32_t message, plat::WParam wParam, plat::LParam lParam) {
   if (message == plat::MSG_DESTROY) {
-    // The output thread goes first and only under the lock, so that it never stops inside a locked section;
-    // a key it leaves down between its press and its release is lifted here.
-    if (g_hOutputThread != 0) {
-      plat::EnterLock(&g_csKeyState);
-      plat::TerminateThread(g_hOutputThread, 2);
-      ReleaseKeysHeldByOutput();
-      plat::LeaveLock(&g_csKeyState);
-    }
+    // The output thread goes first, so that nothing more is typed; one still running after the end's wait is
+    // ended again at the program's end, which lifts its keys then.
+    StopEmbeddedOutput();
     StopEmbeddedReader();
     HandKeyboardBack();
     plat::PostQuitMessage(0);

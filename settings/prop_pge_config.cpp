@@ -234,17 +234,7 @@ void CPropPgeConfig::DisableKeyboard() {
   if (m_nPollTimer != 0) {
     KillTimer(m_nPollTimer);
   }
-  // Ended only under the lock, so that it never stops inside a locked section of its own; it types outside
-  // the lock, so a key it leaves down between its press and its release is lifted here.
-  if (g_hOutputThread != 0) {
-    plat::EnterLock(&g_csKeyState);
-    plat::TerminateThread(g_hOutputThread, 2);
-    ReleaseKeysHeldByOutput();
-    plat::LeaveLock(&g_csKeyState);
-    plat::CloseHandle(g_hOutputThread);
-    // A later stop (the sheet's destruction) must not reach a closed handle again.
-    g_hOutputThread = 0;
-  }
+  StopEmbeddedOutput();
   g_bSoundOn = 0;
   StoreBytes(false, {{REGVAL_ENABLED, 0}, {REGVAL_REPEAT, kRepeatStoredOnDisable}});
 }
