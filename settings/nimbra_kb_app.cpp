@@ -56,6 +56,16 @@ CNimbraKBApp::CNimbraKBApp() : CWinApp(nullptr) {
   if (m_bSecondInstance) {
     return;
   }
+  // A first instance still in its start-up wait has no window yet, but holds the life object from its start.
+  // The life object comes before the flag, so that a driver that sees the flag raised also sees who raised
+  // it, and takes the keyboard back when this program ends however it ends.
+  g_hLifeObject = plat::TakeLifeObject(LIFE_SETTINGS_PROGRAM, kLifeObjectWaitMs);
+  if (g_hLifeObject == 0) {
+    g_hLifeObject = TakeLifeObjectAfterFirstInstance(&m_bSecondInstance);
+    if (m_bSecondInstance) {
+      return;
+    }
+  }
   // The key-state lock outlives every enable and disable of the embedded reader.
   InitKeyState();
 
@@ -76,10 +86,8 @@ CNimbraKBApp::CNimbraKBApp() : CWinApp(nullptr) {
     plat::RegCloseKey(key);
   }
 
-  // Handover: the life object first, so that a driver that sees the flag raised also sees who raised it,
-  // and takes the keyboard back when this program ends however it ends. The driver's watcher lets go of
-  // the port as soon as the flag changes; the wait also covers a driver that is slow to run.
-  g_hLifeObject = plat::TakeLifeObject(LIFE_SETTINGS_PROGRAM, kLifeObjectWaitMs);
+  // Handover: the driver's watcher lets go of the port as soon as the flag changes; the wait also covers a
+  // driver that is slow to run.
   if (plat::RegOpenKey(plat::RegRoot::CurrentUser, REGKEY_HANDOVER, &key)) {
     const std::uint8_t raised = 1;
     plat::RegWriteValue(key, REGVAL_HANDOVER, plat::REG_TYPE_BINARY, &raised, 1);

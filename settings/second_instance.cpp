@@ -1,6 +1,7 @@
 #include "settings/second_instance.h"
 
 #include "platform/platform.h"
+#include "portsetup/registry_keys.h"
 #include "settings/resource_ids.h"
 
 namespace {
@@ -9,6 +10,10 @@ constexpr const plat::Char* kProgramName = u"NimbraKB";
 constexpr int kTextChars = 64;
 // A running program answers at once; one that hangs must not hold this start for long.
 constexpr std::uint32_t kAnswerWaitMs = 2000;
+// A first instance has its window about a second after its start; one that has none after this is not waited
+// for any longer.
+constexpr std::uint32_t kFirstWindowWaitMs = 2000;
+constexpr std::uint32_t kLookAgainMs = 100;
 
 bool SameName(const plat::Char* a, const plat::Char* b) {
   for (; *a != 0 && *b != 0; ++a, ++b) {
@@ -25,6 +30,15 @@ bool SameName(const plat::Char* a, const plat::Char* b) {
 bool OwnedByThisProgram(plat::Window window) {
   plat::Char name[kTextChars] = {};
   return plat::GetWindowProgramName(window, name, kTextChars) > 0 && SameName(name, kProgramName);
+}
+
+bool LifeObjectHeldByAnother() {
+  const plat::Handle life = plat::OpenLifeObject(LIFE_SETTINGS_PROGRAM);
+  const bool held = life != 0 && plat::LifeObjectHeld(life);
+  if (life != 0) {
+    plat::CloseHandle(life);
+  }
+  return held;
 }
 
 }  // namespace
@@ -57,4 +71,23 @@ bool BringRunningInstanceForward() {
   // The program that the user has just started may hand the foreground on; the running one may not take it.
   plat::BringWindowToFront(found);
   return true;
+}
+
+// No system call tells of a window's creation: the wait looks for it a few times a second, for a bounded
+// time, while the wait for the object itself returns as soon as the other instance ends.
+plat::Handle TakeLifeObjectAfterFirstInstance(bool* secondInstance) {
+  *secondInstance = false;
+  const std::uint32_t startedAt = plat::GetTickCount();
+  for (;;) {
+    if (!LifeObjectHeldByAnother()) {
+      return plat::TakeLifeObject(LIFE_SETTINGS_PROGRAM, 0);
+    }
+    if (BringRunningInstanceForward() || plat::GetTickCount() - startedAt >= kFirstWindowWaitMs) {
+      *secondInstance = true;
+      return 0;
+    }
+    if (const plat::Handle life = plat::TakeLifeObject(LIFE_SETTINGS_PROGRAM, kLookAgainMs); life != 0) {
+      return life;
+    }
+  }
 }

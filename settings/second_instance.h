@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/platform.h"
+
 // Sent by a second start to the running program's windows: show the sheet again if it is hidden. The sheet
 // answers 1.
 inline constexpr std::uint32_t WM_SHOW_SETTINGS = 0x433;
@@ -11,3 +13,10 @@ inline constexpr std::uint32_t WM_SHOW_SETTINGS = 0x433;
 // True when another instance of this program has its windows: it has been asked to show its sheet and is
 // brought to the front, and the caller is to end without touching the keyboard, the registry or the port.
 bool BringRunningInstanceForward();
+
+// For a start that could not take the program's life object. Another instance that holds it is still in its
+// start-up wait, before it has any window: this start waits up to about 2 s for that window and brings it
+// forward, and sets *secondInstance; the caller ends without touching the keyboard. Should the other instance
+// end meanwhile, this start takes the object, returned, and goes on as the only one. 0 with *secondInstance
+// false when nobody holds the object (it could not be made): the start goes on without it.
+plat::Handle TakeLifeObjectAfterFirstInstance(bool* secondInstance);

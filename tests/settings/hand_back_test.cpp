@@ -70,9 +70,9 @@ TEST_P(HandBackTest, TheLifeObjectIsFreedAndTheFlagLoweredOnceThePortIsClosed) {
 INSTANTIATE_TEST_SUITE_P(WaysToEnd, HandBackTest, ::testing::ValuesIn(kEnds),
                          [](const auto& info) { return CaseName(info.param.name); });
 
-// A second instance finds the life object held: it never lowers the flag for the first one.
+// A second instance finds the life object held: it never lowers the flag that the first one raised.
 TEST_F(SettingsTest, ASecondInstanceDoesNotTakeTheLifeObjectNorLowerTheFlag) {
-  sim::RegSetByte(plat::RegRoot::CurrentUser, kHandoverKey, kFlag, 0);
+  sim::RegSetByte(plat::RegRoot::CurrentUser, kHandoverKey, kFlag, 1);
   const plat::Handle life = plat::TakeLifeObject(LIFE_SETTINGS_PROGRAM, 0);
   ASSERT_NE(life, 0);
   const plat::Handle program = StartSettingsProgram();

@@ -2,6 +2,7 @@
 // without taking the keyboard from it. Windows of another program with the same title are not ours.
 #include "settings/second_instance.h"
 #include "keypath/key_state.h"
+#include "portsetup/registry_keys.h"
 #include "settings/nimbra_kb_sheet.h"
 #include "settings/resource_ids.h"
 #include "tests/settings/settings_test_support.h"
@@ -117,6 +118,80 @@ TEST_F(SecondInstanceTest, StartWhileAnotherInstanceRunsEndsWithoutTouchingTheKe
   EXPECT_EQ(StoredSetting(u"InitedFlag"), std::optional<std::uint8_t>(1));
   EXPECT_TRUE(EffectsOf(sim::EffectKind::HardwareKeyboard).empty());
   EXPECT_EQ(SimErrors(), "");
+}
+
+// A first instance in its start-up wait, played by the test: it holds the life object and has raised the flag
+// but has no window yet. A start meanwhile waits a bounded time for its window and brings it forward,
+// touching neither the flag nor the port; should the first one end without a window, the start takes over as
+// the only one.
+TEST_F(SecondInstanceTest, StartDuringTheFirstOnesStartUpWaitBringsItForwardOnceItHasAWindow) {
+  struct Case {
+    const char* what;
+    std::uint32_t windowAtMs;     // 0: none
+    std::uint32_t firstEndsAtMs;  // 0: it goes on
+    bool secondEnds;
+    std::uint32_t endsBeforeMs;
+  };
+  const Case cases[] = {
+      {"its window comes after its one-second wait", 1100, 0, true, 1400},
+      {"it never gets a window", 0, 0, true, 2700},
+      {"it ends in its wait", 0, 800, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartWorld();
+    g_firstGot.clear();
+    StoreSettings({true, 1, {}, {}});
+    plat::Window firstWindow = plat::kNoWindow;
+    sim::StartProgram(kProgram, [&firstWindow, &c](plat::Instance instance) {
+      const plat::Handle life = plat::TakeLifeObject(LIFE_SETTINGS_PROGRAM, 0);
+      sim::RegSetByte(plat::RegRoot::CurrentUser, kHandoverKey, u"ZelqAppInited", 1);
+      if (c.firstEndsAtMs != 0) {
+        plat::Sleep(c.firstEndsAtMs);
+        plat::ReleaseLifeObject(life);
+        return 0;
+      }
+      if (c.windowAtMs == 0) {
+        plat::Sleep(60000);
+        return 0;
+      }
+      plat::Sleep(c.windowAtMs);
+      plat::WindowClass windowClass{};
+      windowClass.windowProc = FirstInstanceProc;
+      windowClass.instance = instance;
+      windowClass.className = u"FIRST";
+      plat::RegisterWindowClass(&windowClass);
+      firstWindow =
+          plat::CreateWindow(0, u"FIRST", kProductName, 0, 0, 0, 0, 0, plat::kNoWindow, 0, instance, nullptr);
+      plat::Message message{};
+      while (plat::GetMessage(&message) != 0) {
+        plat::DispatchMessage(&message);
+      }
+      return 0;
+    });
+    sim::RunFor(100);
+
+    const plat::Handle second = StartSettingsProgram();
+    if (!c.secondEnds) {
+      ASSERT_TRUE(sim::RunUntilCondition(SheetShown, 4000));
+      EXPECT_TRUE(sim::LifeObjectHeldByName(LIFE_SETTINGS_PROGRAM));
+      EXPECT_EQ(SimErrors(), "");
+      continue;
+    }
+    ASSERT_TRUE(sim::RunUntilCondition([second] { return sim::ProgramEnded(second); }, 5000));
+    EXPECT_LT(sim::Now(), c.endsBeforeMs);
+    EXPECT_EQ(g_firstGot, c.windowAtMs != 0 ? std::vector<std::uint32_t>{WM_SHOW_SETTINGS}
+                                            : std::vector<std::uint32_t>{});
+    if (c.windowAtMs != 0) {
+      EXPECT_EQ(plat::GetForegroundWindow(), firstWindow);
+    }
+    EXPECT_EQ(StoredByte(kHandoverKey, u"ZelqAppInited"), std::optional<std::uint8_t>(1));
+    EXPECT_EQ(SheetWindow(), plat::kNoWindow);
+    EXPECT_FALSE(sim::PortIsOpen(kPort));
+    EXPECT_TRUE(sim::LineSettingsHistory(kPort).empty());
+    EXPECT_TRUE(EffectsOf(sim::EffectKind::HardwareKeyboard).empty());
+    EXPECT_EQ(SimErrors(), "");
+  }
 }
 
 }  // namespace
