@@ -87,10 +87,14 @@ void WaitForWork() {
 // the program was kept from running, the reader too, and a release may wait unread in the port: that time
 // is not taken for the key being held, the rest of the wait runs from then on, and the wait ends no sooner
 // than the stall margin after the wake-up, which gives the reader the time to read what came meanwhile.
+//
+// The reader alone may also have been kept away while this thread ran on time: the wait then does not end
+// while the port holds bytes that the reader has not decoded, since a release among them ends the key.
 void WaitSlices(std::uint64_t start, std::uint32_t makeCount, KeyFate endsAt,
                 const std::atomic<std::uint32_t>* totalMs, std::uint32_t fixedMs) {
-  std::uint64_t waitedFor = start;  // when the thread was due to run again at the latest
-  std::uint64_t notBefore = 0;      // after a stall: the end of its margin
+  std::uint64_t waitedFor = start;       // when the thread was due to run again at the latest
+  std::uint64_t notBefore = 0;           // after a stall: the end of its margin
+  std::uint64_t readerAwaitedSince = 0;  // + 1: since when the last slice waits for the reader to decode
   std::uint32_t slice = 1;
   for (;;) {
     if (FateOfKey(makeCount) >= endsAt) {
@@ -108,7 +112,18 @@ void WaitSlices(std::uint64_t start, std::uint32_t makeCount, KeyFate endsAt,
       deadline = start + std::uint64_t{slice} * sliceMs;
     }
     if (now >= deadline && now >= notBefore) {
-      return;  // the last slice is over
+      // The last slice is over; only bytes still undecoded in the port keep the wait going, until the
+      // reader has taken them (it wakes this thread once it has decoded them) or the patience has run out.
+      if (readerAwaitedSince == 0) {
+        readerAwaitedSince = now + 1;  // + 1: 0 means not yet
+      }
+      if (now + 1 - readerAwaitedSince >= OUTPUT_READER_PATIENCE_MS ||
+          !plat::SerialInputPending(g_hComPort)) {
+        return;
+      }
+      waitedFor = now + OUTPUT_READER_RECHECK_MS;
+      WaitForWake(OUTPUT_READER_RECHECK_MS);
+      continue;
     }
     waitedFor = now < deadline ? deadline : notBefore;
     WaitForWake(static_cast<std::uint32_t>(waitedFor - now));

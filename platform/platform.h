@@ -100,6 +100,9 @@ bool SetCommEventMask(Handle port, std::uint32_t mask);
 bool WaitCommEvent(Handle port, std::uint32_t* events);
 // Never blocks with the time-outs the system uses: returns at once with what has arrived.
 bool ReadPort(Handle port, void* buffer, std::uint32_t size, std::uint32_t* bytesRead);
+// Whether the port holds received bytes that no ReadPort has returned yet. Only looks: safe from another
+// thread while one waits on the port or reads it, and takes, cancels or starts nothing.
+bool SerialInputPending(Handle port);
 
 // Closes any handle (port, thread, event, library). Closing a port wakes a thread waiting on it.
 bool CloseHandle(Handle handle);

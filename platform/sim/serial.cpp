@@ -149,6 +149,12 @@ bool ReadPort(Handle port, void* buffer, std::uint32_t size, std::uint32_t* byte
   return true;
 }
 
+bool SerialInputPending(Handle port) {
+  SwitchPoint();
+  PortRec* p = PortByHandle(port);
+  return p != nullptr && !p->received.empty();
+}
+
 }  // namespace plat
 
 namespace sim {

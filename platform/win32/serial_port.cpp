@@ -461,6 +461,26 @@ bool ReadPort(Handle port, void* buffer, std::uint32_t size, std::uint32_t* byte
   return ok;
 }
 
+// The queue is looked at before the read wait: a byte that comes in between ends up in one of the two. A
+// byte that ended a read wait counts from the moment the system completed the read, before the waiter has
+// taken the result; the wait's event is only looked at (it is reset by hand, so the waiter still sees it).
+// ClearCommError only clears the error flags, which ReadPort clears anyway.
+bool SerialInputPending(Handle port) {
+  PortRecord* record = UsePort(port);
+  if (record == nullptr) return false;
+  DWORD errors = 0;
+  COMSTAT status{};
+  bool pending = ClearCommError(record->file, &errors, &status) != FALSE && status.cbInQue != 0;
+  AcquireSRWLockExclusive(&g_portsLock);
+  // The result is read only once the system has set the wait's event, after it has filled the record in.
+  pending = pending || record->haveLookahead ||
+            (record->waitPending && record->waitIsRead &&
+             WaitForSingleObject(record->waitDone, 0) == WAIT_OBJECT_0 && record->wait.Internal == 0 &&
+             record->wait.InternalHigh == 1);
+  ReleaseSRWLockExclusive(&g_portsLock);
+  return DoneWithPort(record) && pending;
+}
+
 }  // namespace plat
 
 namespace win32 {

@@ -361,6 +361,59 @@ void AWaitForCharactersStartsNoThread() {
   ClosePort();
 }
 
+// Polls for up to three seconds for what the other end sends to show as input waiting.
+bool InputShowsPending() {
+  for (int i = 0; i < 300; ++i) {
+    if (plat::SerialInputPending(g_port)) return true;
+    plat::Sleep(10);
+  }
+  return false;
+}
+
+// The output thread asks whether the port holds bytes that the reader has not taken, while the reader is
+// kept from running in its wait (suspended) or has stopped reading: in both the answer is yes, and looking
+// takes nothing away: the reader then gets every byte, and the answer turns no.
+void InputWaitingUnreadIsSeenFromAnotherThread() {
+  if (!OpenAsBetweenKeys()) return;
+  CHECK(!plat::SerialInputPending(g_port));  // nothing has arrived
+
+  g_waitEnded = 0;
+  const plat::Handle reader = plat::CreateThread(WaitOnPort);
+  plat::Sleep(300);
+  CHECK(g_waitEnded == 0);
+  CHECK(SuspendThread(reinterpret_cast<HANDLE>(reader)) != static_cast<DWORD>(-1));
+  CHECK(!plat::SerialInputPending(g_port));  // a pending read wait with nothing come in is no input
+  Say("send P");
+  CHECK(InputShowsPending());
+  plat::Sleep(50);
+  CHECK(plat::SerialInputPending(g_port));  // looking again finds it still there
+  ResumeThread(reinterpret_cast<HANDLE>(reader));
+  const bool ended = WaitForSingleObject(reinterpret_cast<HANDLE>(reader), 3000) == WAIT_OBJECT_0;
+  CHECK(ended);
+  CHECK(g_waitResult == 1 && (g_waitEvents & plat::COMM_EV_RXCHAR) != 0);
+  if (!ended) plat::TerminateThread(reader, 1);
+  plat::CloseHandle(reader);
+  CHECK(plat::SerialInputPending(g_port));  // woken, not yet read
+  char text[8] = {};
+  std::uint32_t got = 0;
+  CHECK(plat::ReadPort(g_port, text, sizeof text - 1, &got));
+  CHECK(std::strcmp(text, "P") == 0);
+  CHECK(!plat::SerialInputPending(g_port));
+
+  // No wait pending: the bytes sit in the port's queue.
+  Say("send QR");
+  CHECK(InputShowsPending());
+  plat::Sleep(50);
+  std::memset(text, 0, sizeof text);
+  CHECK(plat::ReadPort(g_port, text, sizeof text - 1, &got));
+  CHECK(std::strcmp(text, "QR") == 0);
+  CHECK(!plat::SerialInputPending(g_port));
+
+  const plat::Handle closed = g_port;
+  ClosePort();
+  CHECK(!plat::SerialInputPending(closed));
+}
+
 }  // namespace
 
 void RunSerialTests() {
@@ -377,4 +430,6 @@ void RunSerialTests() {
                ACancelFromElsewhereDoesNotSpinTheReader);
   check::Group("a wait for received characters starts no thread to watch the line",
                AWaitForCharactersStartsNoThread);
+  check::Group("input waiting unread shows from another thread, and looking takes none of it",
+               InputWaitingUnreadIsSeenFromAnotherThread);
 }
