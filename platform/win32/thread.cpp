@@ -199,19 +199,10 @@ bool TerminateThread(Handle thread, std::uint32_t exitCode) {
   ReleaseSRWLockExclusive(&g_threadsLock);
   if (!known) return false;
   if (GetThreadId(system) == GetCurrentThreadId()) win32::LeaveForEnd();
-  // The thread may be inside a message sent to this very thread's window (reading its title sends it
-  // WM_GETTEXT) and can reach its next call of ours only once that message is handled: so the wait
-  // handles sent messages, which PeekMessage does before it looks at the queue, and leaves posted ones
-  // where they are.
-  const std::uint64_t start = GetMonotonicMs();
-  for (;;) {
-    const DWORD left = win32::address_wait::TimeLeft(start, kEndWaitMs);
-    const DWORD woken = MsgWaitForMultipleObjectsEx(1, &system, left, QS_SENDMESSAGE, 0);
-    if (woken == WAIT_OBJECT_0) return true;
-    if (woken != WAIT_OBJECT_0 + 1 || left == 0) return false;
-    MSG message;
-    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-  }
+  // The workers never wait on this thread's window (the title read does not send it a message), so a plain
+  // bounded wait: handling sent messages here would run another program's messages, the removal's own
+  // destroy among them, in the middle of this end.
+  return WaitForSingleObject(system, kEndWaitMs) == WAIT_OBJECT_0;
 }
 
 void ExitThread(std::uint32_t exitCode) {

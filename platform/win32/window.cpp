@@ -66,7 +66,10 @@ int GetWindowText(Window window, Char* buffer, int chars) {
   if (buffer == nullptr || chars <= 0) return 0;
   buffer[0] = 0;
   if (window == kNoWindow) return 0;
-  return GetWindowTextW(win32::Hwnd(window), win32::Wide(buffer), chars);
+  // Read from the window itself, never by WM_GETTEXT: for a window of this process GetWindowTextW sends
+  // that message and waits for the window's thread, which may be the very thread that is ending this one.
+  // The callers read top-level titles only, which the window keeps itself.
+  return InternalGetWindowText(win32::Hwnd(window), win32::Wide(buffer), chars);
 }
 
 bool SetWindowText(Window window, const Char* text) {

@@ -206,7 +206,7 @@ void AcceleratorTable() {
 }
 
 // The output thread reads the foreground window's title, and that window may be the ending thread's own:
-// the end handles the message the reader waits on, so the reader gets to its next call of ours and ends.
+// the read does not wait for that thread, so the reader gets to its next call of ours and ends.
 void EndingAThreadThatReadsOurTitle() {
   testwin::EditWindow window = testwin::OpenEditWindow(L"Nimbra title under an end", 0);
   CHECK(window.frame != nullptr);
@@ -215,11 +215,11 @@ void EndingAThreadThatReadsOurTitle() {
   g_titleReads = 0;
   const plat::Handle reader = plat::CreateThread(ReadTheTitleOverAndOver);
   while (g_titleReads < 3) testwin::Pump(5);
-  // Without this thread handling messages the reader's next read waits for it to handle WM_GETTEXT.
+  // The reads go on while this thread handles no messages: a read never waits for this thread.
   ::Sleep(200);
   const LONG readsBefore = g_titleReads;
   ::Sleep(100);
-  CHECK_EQ(g_titleReads, readsBefore);
+  CHECK(g_titleReads > readsBefore);
   const DWORD before = GetTickCount();
   const bool ended = plat::TerminateThread(reader, 2);
   std::printf("  the end took %lu ms\n", GetTickCount() - before);
