@@ -146,36 +146,20 @@ void CPropPgeConfig::EnableKeyboard(bool byClick) {
   m_bEnabling = true;
   m_bClickBoxAfterEnable = !byClick;
   m_nEnableStartedAt = plat::GetTickCount();
-  if (!DriverWindowExists()) {
-    // Nobody will let go of the port for us: say so at once.
-    if (StartEmbeddedReader(u"COM1:")) {
-      FinishEnable();
-    } else {
-      FailEnable();
-    }
-    return;
-  }
-  switch (TryStartEmbeddedReader(u"COM1:")) {
-    case ReaderStart::Running:
-      FinishEnable();
-      return;
-    case ReaderStart::Failed:
-      FailEnable();
-      return;
-    case ReaderStart::PortTaken:
-      // A driver that started while this program was starting has lowered the flag and kept the port, or
-      // its watcher has not got round to letting go yet: ask again and give it time.
-      RaiseHandoverFlag();
-      SetTimer(kOpenRetryTimer, kOpenRetryPeriodMs);
-      return;
-  }
+  // Nobody will let go of the port for us without a driver: then the first attempt is the last.
+  AttemptOpen(!DriverWindowExists(), true);
 }
 
 void CPropPgeConfig::TryOpenAgain() {
   // Stopped while the attempt runs: a box that it shows runs timers in its own loop.
   KillTimer(kOpenRetryTimer);
-  if (plat::GetTickCount() - m_nEnableStartedAt >= kOpenRetryForMs) {
-    // The last attempt, which tells the user when the port is still taken.
+  AttemptOpen(plat::GetTickCount() - m_nEnableStartedAt >= kOpenRetryForMs, false);
+}
+
+// One attempt to open the port. The last one tells the user when the port is still taken; an earlier one
+// tries again on the retry timer.
+void CPropPgeConfig::AttemptOpen(bool last, bool first) {
+  if (last) {
     if (StartEmbeddedReader(u"COM1:")) {
       FinishEnable();
     } else {
@@ -191,6 +175,11 @@ void CPropPgeConfig::TryOpenAgain() {
       FailEnable();
       return;
     case ReaderStart::PortTaken:
+      if (first) {
+        // A driver that started while this program was starting has lowered the flag and kept the port,
+        // or its watcher has not got round to letting go yet: ask again and give it time.
+        RaiseHandoverFlag();
+      }
       SetTimer(kOpenRetryTimer, kOpenRetryPeriodMs);
       return;
   }

@@ -46,6 +46,7 @@ class CPropPgeConfig : public CPropertyPage {
  private:
   void EnableKeyboard(bool byClick);
   void TryOpenAgain();
+  void AttemptOpen(bool last, bool first);
   void FinishEnable();
   void FailEnable();
   void DisableKeyboard();
