@@ -88,14 +88,16 @@ e2e_start_settings_for_handover() {
   settings_pid=$(e2e_wait_program_pid "$settings_bg" 5) || settings_pid=""
 }
 
-# e2e_released_in_time [NOTE]: whether the driver let go of COM1 at most 1250 ms after the flag was raised
-# (the protocol's bound is two 550 ms polls), telling the time it took.
+# e2e_released_in_time [NOTE]: whether the driver let go of COM1 at most 1250 ms after the flag was raised,
+# telling the time it took. The driver waits for the key's change and lets go within a few ms, so the probe,
+# which looks at the flag every 2 ms from another process, may stamp the raise a little after the release:
+# a few ms below 0 is the two observers' skew, not a release before the raise.
 e2e_released_in_time() {
   [[ "$flag_answer" =~ ^flag\ 1\ ([0-9]+)$ ]] || { differs "flag 1 <time>" "$flag_answer"; return 1; }
   [[ -n "$released_at" ]] || { info "the driver still holds COM1"; return 1; }
   local ms=$(( (released_at - BASH_REMATCH[1]) / 1000 ))
   info "the driver let go of COM1 $ms ms after the flag was raised${1:+ $1}"
-  (( ms >= 0 && ms <= 1250 ))
+  (( ms >= -20 && ms <= 1250 ))
 }
 
 # check NAME COMMAND...: one verdict line per check, counted in `passed` and `failed`.
