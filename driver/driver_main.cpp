@@ -4,8 +4,8 @@
 #include "driver/handover_watch.h"
 #include "driver/resource_ids.h"
 #include "driver/settings_store.h"
+#include "keypath/key_path.h"
 #include "keypath/key_state.h"
-#include "keypath/output_thread.h"
 #include "keypath/reader_thread.h"
 #include "portsetup/com_port.h"
 #include "portsetup/joystick.h"
@@ -28,6 +28,7 @@ void RunMessageLoop(plat::Handle accelerators) {
 
 int ProgramMain(plat::Instance instance) {
   InitKeyState();
+  InitHandoverWatch();
 
   if (!LoadSettings()) {
     return 0;  // the keyboard is disabled
@@ -37,21 +38,39 @@ int ProgramMain(plat::Instance instance) {
   }
   plat::Handle accelerators = plat::LoadAcceleratorTable(instance, IDA_TOLVEK);
   g_hWatchWake = plat::CreateWatchEvent();
+  g_hHandoverChange = plat::CreateWatchEvent();
   g_hPortFailedWake = g_hWatchWake.load();
 
   // A settings program starting up has raised the flag or is about to, and will open the port: this start
-  // leaves both to it, and its watcher takes the keyboard when that program lets go.
+  // leaves both to it, and its watcher takes the keyboard when that program lets go. A port that is not there
+  // yet (a USB adapter plugged in after the log-on) is waited for by the watcher, as a lost one is.
+  g_driverStart = DriverStart::LeftToSettings;
   if (!SettingsProgramAlive()) {
-    if (!OpenComPort(u"COM1:")) {
-      return 0;  // a box, if any, was shown with the port already closed again
+    const plat::Char* failure = OpenComPortQuietly(u"COM1:");
+    if (failure == kOpenFailed) {
+      g_driverStart = DriverStart::PortAbsent;
+    } else if (failure != nullptr) {
+      ShowPortError(plat::kNoWindow, failure);  // the port was closed again before the box
+      return 0;
+    } else {
+      LockJoystick(0);
+      g_driverStart = DriverStart::PortOpen;
+      if (!StartKeyPath()) {
+        // Out of threads for a moment: the watcher tries again, as for a port that is not there yet.
+        const plat::Handle port = g_hComPort.exchange(plat::kInvalidHandle);
+        CloseComPort(port);
+        g_driverStart = DriverStart::KeyPathFailed;
+      }
     }
-    LockJoystick(0);
-    // The watcher ends the other two through their handles: both are set before it starts, whatever the
-    // scheduler does with the threads meanwhile.
-    g_hOutputThread = plat::CreateThread(OutputThread);
-    g_hReaderThread = plat::CreateThread(ReaderThread);
   }
   g_hWatchThread = plat::CreateThread(HandoverWatchThread);
+  if (g_hWatchThread == 0) {
+    // Nobody would hand the keyboard over, take it back or wait for its port: a driver that holds the port
+    // for good, or one that never reads it, is worse than none. The port is let go of before the box.
+    StopKeyPath();
+    ShowPortError(plat::kNoWindow, u"Unable to create the read thread");
+    return 0;
+  }
 
   RunMessageLoop(accelerators);
   return 0;

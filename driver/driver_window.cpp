@@ -2,8 +2,8 @@
 
 #include "driver/handover_watch.h"
 #include "driver/resource_ids.h"
+#include "keypath/key_path.h"
 #include "keypath/key_state.h"
-#include "keypath/output_thread.h"
 #include "portsetup/com_port.h"
 #include "portsetup/joystick.h"
 
@@ -22,21 +22,32 @@ std::uint32_t LowWord(plat::WParam wParam) {
   return static_cast<std::uint32_t>(wParam & 0xFFFF);
 }
 
-// Ends the worker threads while holding the key-state lock, so that none is stopped inside its locked
-// section; if the handover is releasing the keyboard right now, this waits until it is done. The output
-// thread types outside the lock and may be ended between a press and its release: the keys it leaves down
-// are lifted once it has ended. One still running after the end's wait gets a second wait, since the end of
-// the process would leave its keys down for good. The port is left to the end of the process.
+// Ends the watcher and then the key path. The watcher is ended while the window holds the port's owner lock,
+// so it is never ended half-way through a release or a take-back; the key path's stop types or drops what is
+// owed and lifts every key it left down. A stop whose worker still runs after the end's wait gets a second
+// one, since the end of the process would leave its keys down for good.
 void ShutDownDriver() {
-  plat::EnterLock(&g_csKeyState);
-  const bool outputEnded = EndOutputThread(2);
+  plat::EnterLock(&g_csPortOwner);
   plat::TerminateThread(g_hWatchThread, 2);
-  plat::TerminateThread(g_hReaderThread, 2);
-  if (!outputEnded) {
-    EndOutputThread(2);
+  if (!StopKeyPath()) {
+    StopKeyPath();
   }
-  plat::LeaveLock(&g_csKeyState);
+  plat::LeaveLock(&g_csPortOwner);
   plat::PostQuitMessage(0);
+}
+
+// Pulses RTS on the port the driver holds. While it holds none (the settings program has the keyboard, or the
+// port is gone) the pulse fails and the user is told, as before the handover existed; one box at a time.
+void ReconfigurePort() {
+  if (g_nErrorBoxesShown > 0) {
+    return;
+  }
+  plat::EnterLock(&g_csPortOwner);
+  const bool pulsed = g_hComPort != plat::kInvalidHandle && ApplyRtsPulse();
+  plat::LeaveLock(&g_csPortOwner);
+  if (!pulsed) {
+    ShowPortError(plat::kNoWindow, u"Unable to configure the serial port");
+  }
 }
 
 }  // namespace
@@ -111,13 +122,13 @@ plat::LResult DriverWndProc(plat::Window window, std::uint32_t message, plat::WP
 
     case WM_RECONFIGURE:
       LockJoystick(0);
-      PulseRts(plat::kNoWindow);
+      ReconfigurePort();
       return 0;
 
     case WM_PORT_STILL_GONE:
-      // The connector has not come back for a minute. One box of the program at a time.
-      if (g_nErrorBoxesShown == 0) {
-        ShowPortError(plat::kNoWindow, u"Unable to open the port");
+      // The keyboard could not be had for a minute; the watcher says why. One box of the program at a time.
+      if (g_nErrorBoxesShown == 0 && lParam != 0) {
+        ShowPortError(plat::kNoWindow, reinterpret_cast<const plat::Char*>(lParam));
       }
       return 0;
 

@@ -2,8 +2,8 @@
 
 #include "driver/driver_window.h"
 #include "driver/settings_store.h"
+#include "keypath/key_path.h"
 #include "keypath/key_state.h"
-#include "keypath/output_thread.h"
 #include "keypath/reader_thread.h"
 #include "portsetup/com_port.h"
 #include "portsetup/joystick.h"
@@ -11,15 +11,22 @@
 
 plat::Handle g_hWatchThread = 0;
 std::atomic<plat::Handle> g_hWatchWake{0};
+std::atomic<plat::Handle> g_hHandoverChange{0};
+plat::Lock g_csPortOwner;
+DriverStart g_driverStart = DriverStart::PortOpen;
 
 namespace {
 
 // Who reads the keyboard, as the watcher sees it.
 enum class Keyboard {
-  Reading,   // the driver: port open, output and reader threads running
-  Released,  // not the driver: a settings program has it, or the user switched it off
-  Lost,      // nobody: the port failed under the reader and has not come back yet
+  Reading,      // the driver: port open, key path running
+  Released,     // a settings program has it
+  SwitchedOff,  // the user's click switched the keyboard off: nobody reads it
+  Lost,         // the driver should read it and cannot: the port is gone (or failed to be taken back)
 };
+
+// The workers of an earlier run could not be ended yet (one was kept from running): tried again later.
+constexpr const plat::Char* kWorkersStillRunning = u"Unable to create the read thread";
 
 void WriteFlag(plat::RegKey key, std::uint8_t value) {
   plat::RegWriteValue(key, REGVAL_HANDOVER, plat::REG_TYPE_BINARY, &value, 1);
@@ -31,24 +38,13 @@ bool FlagRaised(plat::RegKey key) {
   return plat::RegReadByte(key, REGVAL_HANDOVER, &flag) && flag != 0;
 }
 
-// The workers are ended under the key-state lock, so that neither can be stopped inside its locked section
-// and leave the lock taken. The output thread types outside the lock, so the keys it may leave down between
-// a press and its release are lifted before anyone else gets the keyboard (by TakeKeyboard, should the
-// thread still run after the end's wait), and the key it was repeating is forgotten, so that it does not go
-// on when the keyboard is read again. The port is closed before the reader is ended: that also ends a wait
-// on it, and the -1 ends either loop at its next check should a worker still run.
+// The key path stops: what was pressed before is typed or dropped, never after; every key is lifted, the
+// repeating key forgotten, the decoder starts fresh, and the port is closed. A worker that could not be ended
+// is ended by the next take-back, which starts nothing beside it.
 void ReleaseKeyboard() {
-  plat::EnterLock(&g_csKeyState);
-  EndOutputThread(1);
-  g_nPendingChar = 0;
-  g_bVkMode = 0;
-  g_nPendingVk = 0;
-  g_nPendingVk2 = 0;
-  CloseComPort(g_hComPort);
-  g_hComPort = plat::kInvalidHandle;
-  WakeOutputThread();  // should the output thread still run, it sees the closed port at once
-  plat::TerminateThread(g_hReaderThread, 2);
-  plat::LeaveLock(&g_csKeyState);
+  plat::EnterLock(&g_csPortOwner);
+  StopKeyPath();
+  plat::LeaveLock(&g_csPortOwner);
 }
 
 // The life object of the settings program, opened once it exists and kept open: a program started later
@@ -62,17 +58,29 @@ bool SettingsAliveWatched() {
   return g_hSettingsLife != 0 && plat::LifeObjectHeld(g_hSettingsLife);
 }
 
-// Waits for the next change, or the time-out; without a wake-up event it can only look again later.
-void WaitForChange(plat::Handle life, std::uint32_t timeoutMs) {
-  const plat::Handle wake = g_hWatchWake;
-  if (wake == 0) {
-    plat::Sleep(timeoutMs < WATCH_FALLBACK_POLL_MS ? timeoutMs : WATCH_FALLBACK_POLL_MS);
-    return;
+// Closes the port of a take-back that failed half-way; nothing of this run reads it.
+void CloseFailedPort() {
+  plat::EnterLock(&g_csKeyState);
+  const plat::Handle port = g_hComPort.exchange(plat::kInvalidHandle);
+  plat::LeaveLock(&g_csKeyState);
+  CloseComPort(port);
+}
+
+// What the driver should do with the keyboard now: read it, leave it to a settings program, or leave it off as
+// the user chose. The settings are read afresh when the driver is to read it: they may have changed while the
+// settings program ran.
+Keyboard Wanted(bool raised, bool alive) {
+  if (raised && alive) {
+    return Keyboard::Released;
   }
-  plat::WaitWatch(wake, life, timeoutMs);
+  return LoadSettings() ? Keyboard::Reading : Keyboard::SwitchedOff;
 }
 
 }  // namespace
+
+void InitHandoverWatch() {
+  plat::InitLock(&g_csPortOwner);
+}
 
 bool SettingsProgramAlive() {
   const plat::Handle life = plat::OpenLifeObject(LIFE_SETTINGS_PROGRAM);
@@ -83,42 +91,31 @@ bool SettingsProgramAlive() {
   return alive;
 }
 
-bool TakeKeyboard() {
+const plat::Char* TakeKeyboard() {
+  plat::EnterLock(&g_csPortOwner);
   // Workers of the last run that had not ended when it was released may run still: none is started beside
-  // them, or two readers would share the port and two output threads type every key twice. The next try
-  // comes at the lost port's pace.
-  plat::EnterLock(&g_csKeyState);
-  const bool lastRunEnded =
-      EndOutputThread(1) && (g_hReaderThread == 0 || plat::TerminateThread(g_hReaderThread, 2));
-  plat::LeaveLock(&g_csKeyState);
-  if (!lastRunEnded) {
-    return false;
+  // them, or two readers would share the port and two output threads type every key twice.
+  const plat::Char* failure = KeyPathRunning() && !StopKeyPath() ? kWorkersStillRunning : nullptr;
+  if (failure == nullptr) {
+    failure = OpenComPortQuietly(u"COM1:");
   }
-  g_bPortFailed = 0;
-  if (OpenComPortQuietly(u"COM1:") != nullptr) {
-    return false;
+  if (failure == nullptr) {
+    // The keyboard may have lost its power with the line, or been read by another program meanwhile: the
+    // pulse resets it as at a reconfigure.
+    if (!ApplyRtsPulse()) {
+      failure = u"Unable to configure the serial port";
+    } else {
+      LockJoystick(0);
+      if (!StartKeyPath()) {
+        failure = kWorkersStillRunning;
+      }
+    }
+    if (failure != nullptr) {
+      CloseFailedPort();
+    }
   }
-  // The keyboard may have lost its power with the line, or been read by another program meanwhile: the
-  // pulse resets it as at a reconfigure.
-  if (!ApplyRtsPulse()) {
-    CloseComPort(g_hComPort);
-    g_hComPort = plat::kInvalidHandle;
-    return false;
-  }
-  LockJoystick(0);
-  // Under the lock, so that the shutdown, which ends the workers under it, ends these ones and never a
-  // handle that is about to be replaced. The handles of an earlier run are of ended threads.
-  plat::EnterLock(&g_csKeyState);
-  if (g_hOutputThread != 0) {
-    plat::CloseHandle(g_hOutputThread);
-  }
-  if (g_hReaderThread != 0) {
-    plat::CloseHandle(g_hReaderThread);
-  }
-  g_hOutputThread = plat::CreateThread(OutputThread);
-  g_hReaderThread = plat::CreateThread(ReaderThread);
-  plat::LeaveLock(&g_csKeyState);
-  return true;
+  plat::LeaveLock(&g_csPortOwner);
+  return failure;
 }
 
 std::uint32_t HandoverWatchThread() {
@@ -130,19 +127,27 @@ std::uint32_t HandoverWatchThread() {
       !plat::RegCreateKey(plat::RegRoot::CurrentUser, REGKEY_HANDOVER, &key)) {
     return 1;
   }
-  // Started without the port: a settings program was starting up, and its raised flag stays.
-  Keyboard keyboard = g_hComPort != plat::kInvalidHandle ? Keyboard::Reading : Keyboard::Released;
+  Keyboard keyboard = g_driverStart == DriverStart::PortOpen         ? Keyboard::Reading
+                      : g_driverStart == DriverStart::LeftToSettings ? Keyboard::Released
+                                                                     : Keyboard::Lost;
   if (keyboard == Keyboard::Reading) {
     WriteFlag(key, 0);
   }
 
-  std::uint32_t lostSince = 0;
-  bool lostTold = false;
+  bool armed = false;
+  std::uint32_t troubleSince = 0;  // when the keyboard was last had, while it cannot be had
+  const plat::Char* trouble = nullptr;
+  bool troubleTold = false;
+  if (keyboard == Keyboard::Lost) {
+    troubleSince = plat::GetTickCount();
+    trouble = g_driverStart == DriverStart::KeyPathFailed ? kWorkersStillRunning : kOpenFailed;
+  }
   for (;;) {
-    const Keyboard before = keyboard;
-    // Armed before the flag is read: a change after the read wakes the wait below.
-    if (g_hWatchWake != 0) {
-      plat::ArmRegKeyChange(key, g_hWatchWake);
+    // One notification at a time, armed again only after it fired, before the flag is read: a change after
+    // the read wakes the wait below. An arm that fails is tried again at the next look, which comes within
+    // a second.
+    if (!armed && g_hHandoverChange != 0) {
+      armed = plat::ArmRegKeyChange(key, g_hHandoverChange);
     }
     bool raised = FlagRaised(key);
     bool alive = SettingsAliveWatched();
@@ -161,39 +166,57 @@ std::uint32_t HandoverWatchThread() {
     }
 
     if (keyboard == Keyboard::Reading) {
-      if (g_bPortFailed != 0) {
+      const Keyboard wanted = raised && alive ? Keyboard::Released : Keyboard::Reading;
+      if (g_bPortFailed != 0 || wanted != Keyboard::Reading) {
+        const bool portFailed = g_bPortFailed != 0;
         ReleaseKeyboard();
-        keyboard = Keyboard::Lost;
-      } else if (raised) {
-        ReleaseKeyboard();
-        keyboard = Keyboard::Released;
+        keyboard = portFailed && wanted == Keyboard::Reading ? Keyboard::Lost : wanted;
+        if (keyboard == Keyboard::Lost) {
+          troubleSince = plat::GetTickCount();
+          trouble = kOpenFailed;
+          troubleTold = false;
+        }
       }
-    } else if (!(raised && alive)) {
-      // Nobody else has the keyboard. The settings may have changed while the settings program ran; read
-      // them afresh, which also says whether the user left the port free on purpose.
-      if (LoadSettings()) {
-        keyboard = TakeKeyboard() ? Keyboard::Reading : Keyboard::Lost;
+    }
+    if (keyboard != Keyboard::Reading) {
+      const Keyboard wanted = Wanted(raised, alive);
+      if (wanted != Keyboard::Reading) {
+        keyboard = wanted;
+      } else if (const plat::Char* failure = TakeKeyboard(); failure == nullptr) {
+        keyboard = Keyboard::Reading;
       } else {
-        keyboard = Keyboard::Released;
-      }
-    } else {
-      keyboard = Keyboard::Released;  // a settings program has it, also while the port was gone
-    }
-
-    // A port that stays gone for a minute is told once, on the window's thread so that a box that nobody
-    // dismisses never holds up the tries; when it returns the keyboard types whether the box is up or not.
-    if (keyboard == Keyboard::Lost) {
-      if (before != Keyboard::Lost) {
-        lostSince = plat::GetTickCount();
-        lostTold = false;
-      } else if (!lostTold && plat::GetTickCount() - lostSince >= WATCH_LOST_PORT_TELL_MS) {
-        lostTold = plat::PostMessage(g_hDriverWindow, WM_PORT_STILL_GONE, 0, 0);
+        if (keyboard != Keyboard::Lost) {
+          troubleSince = plat::GetTickCount();
+          troubleTold = false;
+        }
+        keyboard = Keyboard::Lost;
+        trouble = failure;
       }
     }
 
-    // The settings program's end is watched only while it has the keyboard; a lost port is tried again
-    // at a slow pace, never spinning.
+    // A keyboard that cannot be had for a minute is told once, with what stands in the way, on the window's
+    // thread so that a box that nobody dismisses never holds up the tries; when it comes back the keyboard
+    // types whether the box is up or not.
+    if (keyboard == Keyboard::Lost && !troubleTold &&
+        plat::GetTickCount() - troubleSince >= WATCH_LOST_PORT_TELL_MS) {
+      const plat::Char* text = trouble == kOpenFailed ? u"Unable to open the port" : trouble;
+      troubleTold = plat::PostMessage(g_hDriverWindow, WM_PORT_STILL_GONE, 0,
+                                      reinterpret_cast<plat::LParam>(text));
+    }
+
+    // The settings program's end is watched only while it has the keyboard; a lost port is tried again at a
+    // slow pace, never spinning; without a notification armed, the flag is looked at once a second.
     const plat::Handle life = keyboard == Keyboard::Released && alive ? g_hSettingsLife : 0;
-    WaitForChange(life, keyboard == Keyboard::Lost ? WATCH_LOST_PORT_RETRY_MS : plat::kWaitForever);
+    std::uint32_t timeoutMs = keyboard == Keyboard::Lost ? WATCH_LOST_PORT_RETRY_MS : plat::kWaitForever;
+    if (!armed && timeoutMs > WATCH_FALLBACK_POLL_MS) {
+      timeoutMs = WATCH_FALLBACK_POLL_MS;
+    }
+    const plat::Handle wake = g_hWatchWake;
+    if (wake == 0) {
+      plat::Sleep(timeoutMs < WATCH_FALLBACK_POLL_MS ? timeoutMs : WATCH_FALLBACK_POLL_MS);
+    } else if (plat::WaitWatch(wake, armed ? g_hHandoverChange.load() : 0, life, timeoutMs) ==
+               plat::WATCH_CHANGED) {
+      armed = false;
+    }
   }
 }

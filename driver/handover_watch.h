@@ -12,34 +12,51 @@
 
 extern plat::Handle g_hWatchThread;
 
-// The watcher's wake-up: set by the system at a change of the handover key, by the reader when the port
-// fails, and by the driver window when a new start of the driver asks for the keyboard back. 0 when it
-// could not be made: the watcher then looks every WATCH_FALLBACK_POLL_MS instead.
+// The watcher's wake-up: set by the reader when the port fails, and by the driver window when a new start of
+// the driver asks for the keyboard back. 0 when it could not be made: the watcher then looks every
+// WATCH_FALLBACK_POLL_MS instead.
 extern std::atomic<plat::Handle> g_hWatchWake;
+// Set by the system at a change of the handover key (armed by the watcher, once per change).
+extern std::atomic<plat::Handle> g_hHandoverChange;
+
+// Whoever opens, configures, pulses, releases or takes back the port holds this: the watcher, and the window
+// at WM_RECONFIGURE and at the shutdown. Taken before g_csKeyState, never while a box is shown.
+extern plat::Lock g_csPortOwner;
+
+// How the driver's start found the port: open (the watcher starts with the keyboard read), left to a settings
+// program starting up, or absent (a USB adapter not plugged in yet: waited for as for a lost port).
+// The key path that could not be started (no thread) is tried again by the watcher as well.
+enum class DriverStart { PortOpen, LeftToSettings, PortAbsent, KeyPathFailed };
+extern DriverStart g_driverStart;
 
 // Posted to the driver's window by a start of the driver that found it running: take the keyboard back if
 // nobody reads it and the user has not switched it off.
 inline constexpr std::uint32_t WM_TAKE_KEYBOARD_BACK = 0x8001;
 
-// Posted to the driver's window by the watcher when the port has been gone for WATCH_LOST_PORT_TELL_MS: the
-// window's thread tells the user, while the watcher goes on trying the port.
+// Posted to the driver's window by the watcher when the keyboard could not be had for WATCH_LOST_PORT_TELL_MS:
+// the window's thread tells the user, while the watcher goes on trying. lParam: the text that says why.
 inline constexpr std::uint32_t WM_PORT_STILL_GONE = 0x8002;
 
 // While the port is gone, how often the watcher tries to open it again.
 inline constexpr std::uint32_t WATCH_LOST_PORT_RETRY_MS = 500;
-inline constexpr std::uint32_t WATCH_FALLBACK_POLL_MS = 550;
+// Without a wake-up event, or while the change notification cannot be armed: at most one look a second.
+inline constexpr std::uint32_t WATCH_FALLBACK_POLL_MS = 1000;
 // A port gone this long is no longer a cable being put back: the user is told once.
 inline constexpr std::uint32_t WATCH_LOST_PORT_TELL_MS = 60000;
 
 // Whether a settings program is alive now (it holds its life object).
 bool SettingsProgramAlive();
 
-// Opens, configures and pulses the port, and starts the output and reader threads: the keyboard read again.
-// False, with the port closed again, when the port cannot be had.
-bool TakeKeyboard();
+// Opens, configures and pulses the port, and starts the key path: the keyboard read again. nullptr when done;
+// else the port is closed again and the result says why: kOpenFailed (the port is absent or held by another
+// program), or the text that tells the user what failed.
+const plat::Char* TakeKeyboard();
 
-// Thread entry. Started by the driver's start-up with the keyboard taken, or released when a settings
-// program was alive at the start. Lowers the handover flag when it holds the keyboard (creating the key on
-// a fresh device), then waits for changes and hands the keyboard over in either direction, for the whole
-// life of the driver. Ends at once only when the key can be neither opened nor created.
+// Prepares what the watcher and the window share; before either runs.
+void InitHandoverWatch();
+
+// Thread entry, started by the driver's start-up as g_driverStart says. Lowers the handover flag when it
+// holds the keyboard (creating the key on a fresh device), then waits for changes and hands the keyboard
+// over in either direction, for the whole life of the driver. Ends at once only when the key can be neither
+// opened nor created.
 std::uint32_t HandoverWatchThread();

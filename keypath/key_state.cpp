@@ -2,6 +2,7 @@
 #include "keypath/key_state.h"
 
 #include "keypath/key_map.h"
+#include "keypath/key_path.h"
 #include "keypath/owed_typings.h"
 #include "keypath/reader_thread.h"
 
@@ -31,6 +32,7 @@ std::atomic<plat::Handle> g_hBacklightEvent{0};
 std::atomic<plat::Handle> g_hComPort{plat::kInvalidHandle};
 std::atomic<std::uint32_t> g_bLowerInputPanelPerByte{0};
 std::atomic<plat::Handle> g_hOutputWake{0};
+std::atomic<plat::Handle> g_hOutputEnded{0};
 
 std::uint32_t g_nKeyStateFlags = 1;
 HeldKeys g_keysHeldByOutput{};
@@ -44,6 +46,9 @@ void InitKeyState() {
   if (g_hOutputWake == 0) {
     g_hOutputWake = plat::CreateAutoResetEvent();
   }
+  if (g_hOutputEnded == 0) {
+    g_hOutputEnded = plat::CreateAutoResetEvent();
+  }
 }
 
 void WakeOutputThread() {
@@ -53,15 +58,12 @@ void WakeOutputThread() {
   }
 }
 
-void ResetKeyState() {
-  g_bPortFailed = 0;
-  g_hPortFailedWake = 0;
+void ForgetDecoderState() {
   g_nPendingChar = 0;
   g_bVkMode = 0;
   g_nPendingVk = 0;
   g_nPendingVk2 = 0;
   g_nPendingMake = 0;
-  g_nMakeCount = 0;
   g_nLayer = LAYER_PLAIN;
   g_nSavedLayer = LAYER_PLAIN;
   g_bFnLatched = 0;
@@ -71,6 +73,11 @@ void ResetKeyState() {
   g_bShiftArmed = 0;
   g_bShiftApplied = 0;
   g_bCtrlLayer = 0;
+}
+
+void ResetKeyState() {
+  ForgetDecoderState();
+  g_nMakeCount = 0;
   g_bSoundOn = 0;
   g_nRepeatInterval = 0;
   g_nRepeatDelay = 0;
@@ -78,11 +85,14 @@ void ResetKeyState() {
   g_hComPort = plat::kInvalidHandle;
   g_bLowerInputPanelPerByte = 0;
   g_hOutputWake = 0;
-  ForgetOwedTypings();
+  g_hOutputEnded = 0;
   g_nKeyStateFlags = 1;
   for (std::atomic<std::uint8_t>& key : g_keysHeldByOutput.down) {
     key = 0;
   }
   g_hReaderThread = 0;
   g_hOutputThread = 0;
+  ForgetOwedTypings();
+  ResetReaderState();
+  ResetKeyPathState();
 }

@@ -53,6 +53,10 @@ extern std::atomic<plat::Handle> g_hComPort;          // the keyboard's port; -1
 extern std::atomic<plat::Handle> g_hOutputWake;
 void WakeOutputThread();
 
+// Set by the output thread as it ends by itself, having typed what was owed once the port was closed: a stop
+// waits on it for that typing (an automatic-reset event, made once per program by InitKeyState).
+extern std::atomic<plat::Handle> g_hOutputEnded;
+
 // The settings program's reader also lowers the soft input panel for every byte it decodes: typing on the
 // hardware keyboard means the on-screen one is in the way. 0 in the driver.
 extern std::atomic<std::uint32_t> g_bLowerInputPanelPerByte;
@@ -78,5 +82,10 @@ extern plat::Handle g_hOutputThread;
 void InitKeyState();
 
 // Returns every variable above (not the lock) to its value at process start: for a test or a tool that runs
-// the key path more than once in one process.
+// the key path more than once in one process. Each file of the key path that defines g_ variables resets its
+// own; this resets them all.
 void ResetKeyState();
+
+// The decoder starts fresh: no pending action, no modifier down, no layer, no one-shot. The caller holds
+// g_csKeyState.
+void ForgetDecoderState();

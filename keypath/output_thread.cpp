@@ -7,6 +7,7 @@
 #include "keypath/key_map.h"
 #include "keypath/key_state.h"
 #include "keypath/owed_typings.h"
+#include "keypath/reader_thread.h"
 
 namespace {
 
@@ -89,7 +90,9 @@ void WaitForWork() {
 // than the stall margin after the wake-up, which gives the reader the time to read what came meanwhile.
 //
 // The reader alone may also have been kept away while this thread ran on time: the wait then does not end
-// while the port holds bytes that the reader has not decoded, since a release among them ends the key.
+// while the port holds bytes that the reader has not decoded, or the reader has taken bytes and not yet
+// decoded them, since a release among them ends the key. Whatever the length of a hiccup, short or long,
+// that look at the end decides; the stall margin only keeps a long one from counting as holding time.
 void WaitSlices(std::uint64_t start, std::uint32_t makeCount, KeyFate endsAt,
                 const std::atomic<std::uint32_t>* totalMs, std::uint32_t fixedMs) {
   std::uint64_t waitedFor = start;       // when the thread was due to run again at the latest
@@ -97,13 +100,16 @@ void WaitSlices(std::uint64_t start, std::uint32_t makeCount, KeyFate endsAt,
   std::uint64_t readerAwaitedSince = 0;  // + 1: since when the last slice waits for the reader to decode
   std::uint32_t slice = 1;
   for (;;) {
-    if (FateOfKey(makeCount) >= endsAt) {
+    // A closed port is a stop: what is owed is typed at once, nothing waits or repeats.
+    if (FateOfKey(makeCount) >= endsAt || g_hComPort == plat::kInvalidHandle) {
       return;
     }
     const std::uint64_t now = plat::GetMonotonicMs();
     if (now > waitedFor + OUTPUT_STALL_MS) {
       start += now - waitedFor;
       notBefore = now + OUTPUT_STALL_MS;
+      // The patience with the reader counts from when this thread runs again, never through its own stall.
+      readerAwaitedSince = 0;
     }
     const std::uint32_t sliceMs = (totalMs != nullptr ? totalMs->load() : fixedMs) / OUTPUT_WAIT_SLICES;
     std::uint64_t deadline = start + std::uint64_t{slice} * sliceMs;
@@ -117,8 +123,7 @@ void WaitSlices(std::uint64_t start, std::uint32_t makeCount, KeyFate endsAt,
       if (readerAwaitedSince == 0) {
         readerAwaitedSince = now + 1;  // + 1: 0 means not yet
       }
-      if (now + 1 - readerAwaitedSince >= OUTPUT_READER_PATIENCE_MS ||
-          !plat::SerialInputPending(g_hComPort)) {
+      if (now + 1 - readerAwaitedSince >= OUTPUT_READER_PATIENCE_MS || !ReaderHasUndecodedInput()) {
         return;
       }
       waitedFor = now + OUTPUT_READER_RECHECK_MS;
@@ -229,7 +234,7 @@ void OutputPass(plat::Char (&title)[TITLE_BUFFER_CHARS]) {
 
   const std::uint32_t firstMake = key.makeCount;
   for (std::uint32_t repeat = 0;; ++repeat) {
-    if (FateOfKey(firstMake) != KEY_STILL_PENDING) {
+    if (FateOfKey(firstMake) != KEY_STILL_PENDING || g_hComPort == plat::kInvalidHandle) {
       return;
     }
     key = CopyPendingAction();
@@ -277,13 +282,26 @@ bool EndOutputThread(std::uint32_t exitCode) {
   return true;
 }
 
+namespace {
+
+bool SomethingOwed() {
+  plat::EnterLock(&g_csKeyState);
+  const bool owed = OwedTypingCount() != 0;
+  plat::LeaveLock(&g_csKeyState);
+  return owed;
+}
+
+}  // namespace
+
+// Once the port is closed (a stop), the passes go on only to type what was pressed before it, each key once;
+// the thread then tells the stop that it is done.
 std::uint32_t OutputThread() {
-  if (g_hComPort == plat::kInvalidHandle) {
-    return 0;
-  }
   plat::Char title[TITLE_BUFFER_CHARS];  // reused for every key
-  do {
+  while (g_hComPort != plat::kInvalidHandle || SomethingOwed()) {
     OutputPass(title);
-  } while (g_hComPort != plat::kInvalidHandle);
+  }
+  if (const plat::Handle ended = g_hOutputEnded; ended != 0) {
+    plat::SetEvent(ended);
+  }
   return 0;
 }

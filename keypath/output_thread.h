@@ -4,9 +4,10 @@
 
 #include <cstdint>
 
-// Thread entry. Runs while g_hComPort is open (checked between passes); ends at once if it is not. It sleeps
-// on g_hOutputWake while nothing is to be typed: whoever closes the port wakes it (WakeOutputThread) after
-// setting g_hComPort to -1, and so does the reader when its wait ends with the port.
+// Thread entry. Runs while g_hComPort is open (checked between passes). It sleeps on g_hOutputWake while
+// nothing is to be typed: whoever closes the port wakes it (WakeOutputThread) after setting g_hComPort to -1,
+// and so does the reader when its wait ends with the port. Once the port is closed it types what is still
+// owed, each key once (no delay, no repeat), sets g_hOutputEnded and ends.
 std::uint32_t OutputThread();
 
 // Lifts every key that an ended output thread left pressed and forgets it. Whoever ends the output thread

@@ -11,6 +11,18 @@
 std::uint8_t g_nRxByte = 0;
 std::atomic<std::uint32_t> g_bPortFailed{0};
 std::atomic<plat::Handle> g_hPortFailedWake{0};
+std::atomic<std::uint32_t> g_bReaderTakingInput{0};
+
+bool ReaderHasUndecodedInput() {
+  return g_bReaderTakingInput != 0 || plat::SerialInputPending(g_hComPort);
+}
+
+void ResetReaderState() {
+  g_nRxByte = 0;
+  g_bPortFailed = 0;
+  g_hPortFailedWake = 0;
+  g_bReaderTakingInput = 0;
+}
 
 namespace {
 
@@ -47,6 +59,7 @@ bool HandleReceivedByte(std::uint8_t b) {
 // port closed and ends instead of sleeping on. A port still marked open after that was not closed by its
 // owner: the device is gone, which the owner is told of.
 std::uint32_t EndReader() {
+  g_bReaderTakingInput = 0;
   plat::EnterLock(&g_csKeyState);
   const bool failed = g_hComPort != plat::kInvalidHandle;
   if (failed) {
@@ -77,11 +90,6 @@ std::uint32_t ReaderThread() {
   if (g_hComPort == plat::kInvalidHandle) {
     return 0;
   }
-  // Typings owed from an earlier run of the reader (ended before its output thread typed them) are not
-  // typed into whatever has the focus now.
-  plat::EnterLock(&g_csKeyState);
-  ForgetOwedTypings();
-  plat::LeaveLock(&g_csKeyState);
 
   bool narrowed = false;
   for (;;) {
@@ -97,6 +105,8 @@ std::uint32_t ReaderThread() {
     }
 
     if ((events & plat::COMM_EV_RXCHAR) != 0) {
+      // Before the first read: from here until the burst is decoded, what the port held counts as unread.
+      g_bReaderTakingInput = 1;
       g_nRxByte = 0;
       bool any = false;
       bool unannounced = false;  // decoded since the output thread was last woken
@@ -119,6 +129,7 @@ std::uint32_t ReaderThread() {
       // Every other change of what the output thread looks at (a release, the modifiers, the chord's flags)
       // is announced once the burst is decoded: Shift, Fn and the key after them that arrive together read
       // as they were sent, whatever the two threads' timing.
+      g_bReaderTakingInput = 0;
       if (unannounced) {
         WakeOutputThread();
       }

@@ -21,3 +21,14 @@ extern std::uint8_t g_nRxByte;
 // owns the port can let go of it and wait for its return. Cleared by whoever opens the port again.
 extern std::atomic<std::uint32_t> g_bPortFailed;
 extern std::atomic<plat::Handle> g_hPortFailedWake;
+
+// Set from the moment the reader takes received bytes from the port until it has decoded them all: a byte
+// already read and not yet decoded (the reader waits for g_csKeyState) is still unread for the output thread,
+// which must not repeat a key whose release may be that byte.
+extern std::atomic<std::uint32_t> g_bReaderTakingInput;
+
+// Whether the reader has input it has not decoded yet: bytes in the port, or bytes taken and not yet decoded.
+bool ReaderHasUndecodedInput();
+
+// Returns this file's g_ variables to their values at process start.
+void ResetReaderState();

@@ -104,6 +104,10 @@ bool ReadPort(Handle port, void* buffer, std::uint32_t size, std::uint32_t* byte
 // thread while one waits on the port or reads it, and takes, cancels or starts nothing.
 bool SerialInputPending(Handle port);
 
+// Drops every received byte that no ReadPort has returned yet. Called before anyone waits on or reads the
+// port (a port just opened or taken back): what arrived while nobody read it is never read.
+bool PurgeSerialInput(Handle port);
+
 // Closes any handle (port, thread, event, library). Closing a port wakes a thread waiting on it.
 bool CloseHandle(Handle handle);
 
@@ -246,8 +250,9 @@ bool RegWriteValue(RegKey key, const Char* name, std::uint32_t type, const void*
 // threads set with SetEvent. 0 on failure.
 Handle CreateWatchEvent();
 // One-shot: the next change of a value of the key (written or deleted) sets `watchEvent`. (Data written
-// again unchanged may or may not count: do not rely on it.) Arm again after every wake-up, before reading the
-// values, so that no change is missed.
+// again unchanged may or may not count: do not rely on it.) Every call registers one more notification until
+// it fires: arm again only once the event has been set by a change (an event of its own, given to WaitWatch
+// as `changeEvent`), before reading the values, so that no change is missed and none piles up.
 bool ArmRegKeyChange(RegKey key, Handle watchEvent);
 
 // The life object: a named object that a program takes and holds while it lives. The system frees it when
@@ -268,9 +273,11 @@ inline constexpr std::uint32_t WATCH_WOKEN = 0;       // the watch event was set
 inline constexpr std::uint32_t WATCH_LIFE_ENDED = 1;  // the life object is free: its holder let go or ended
 inline constexpr std::uint32_t WATCH_TIMED_OUT = 2;
 inline constexpr std::uint32_t WATCH_FAILED = 3;
-// Waits for the watch event (and clears it), for `life` (0: none) to become free, or `timeoutMs`
-// (kWaitForever: no time-out), whichever comes first.
-std::uint32_t WaitWatch(Handle watchEvent, Handle life, std::uint32_t timeoutMs);
+inline constexpr std::uint32_t WATCH_CHANGED = 4;  // the change event was set (the registry's notification)
+// Waits for the watch event (and clears it), for the change event (0: none; cleared likewise), for `life`
+// (0: none) to become free, or `timeoutMs` (kWaitForever: no time-out), whichever comes first. When both
+// events are set, the watch event is reported first and the change event stays set for the next wait.
+std::uint32_t WaitWatch(Handle watchEvent, Handle changeEvent, Handle life, std::uint32_t timeoutMs);
 
 // ---------------------------------------------------------------------------------------------------------
 // Windows and messages

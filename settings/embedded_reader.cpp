@@ -1,8 +1,7 @@
 #include "settings/embedded_reader.h"
 
+#include "keypath/key_path.h"
 #include "keypath/key_state.h"
-#include "keypath/output_thread.h"
-#include "keypath/reader_thread.h"
 #include "portsetup/com_port.h"
 
 namespace {
@@ -19,20 +18,6 @@ void ReleasePort() {
   g_hComPort = plat::kInvalidHandle;
 }
 
-// Ends the reader and forgets its handle; false while it still runs after the end's wait, with the handle
-// kept, so that the next stop or start ends it.
-bool EndReaderThread() {
-  if (g_hReaderThread == 0) {
-    return true;
-  }
-  if (!plat::TerminateThread(g_hReaderThread, 1)) {
-    return false;
-  }
-  plat::CloseHandle(g_hReaderThread);
-  g_hReaderThread = 0;
-  return true;
-}
-
 }  // namespace
 
 bool StartEmbeddedReader(const plat::Char* portName) {
@@ -47,13 +32,7 @@ ReaderStart TryStartEmbeddedReader(const plat::Char* portName) {
   // Workers of an earlier run whose end failed may run still: nothing starts beside them, or two readers
   // would share the port and two output threads type every key twice. The caller tries again, as for a port
   // still taken.
-  if (!StopEmbeddedOutput()) {
-    return ReaderStart::PortTaken;
-  }
-  plat::EnterLock(&g_csKeyState);
-  const bool readerEnded = EndReaderThread();
-  plat::LeaveLock(&g_csKeyState);
-  if (!readerEnded) {
+  if (KeyPathRunning() && !StopKeyPath()) {
     return ReaderStart::PortTaken;
   }
   g_hComPort = plat::OpenSerialPort(portName);
@@ -67,8 +46,7 @@ ReaderStart TryStartEmbeddedReader(const plat::Char* portName) {
   }
   // Someone typing on the hardware keyboard has no use for the on-screen one.
   g_bLowerInputPanelPerByte = 1;
-  g_hReaderThread = plat::CreateThread(ReaderThread);
-  if (g_hReaderThread == 0) {
+  if (!StartKeyPath()) {
     ReleasePort();
     ShowError(u"Unable to create the read thread");
     return ReaderStart::Failed;
@@ -77,34 +55,9 @@ ReaderStart TryStartEmbeddedReader(const plat::Char* portName) {
 }
 
 void StopEmbeddedReader() {
-  plat::EnterLock(&g_csKeyState);
-  g_nPendingChar = 0;
-  g_nSavedLayer = 0;
-  g_nPendingVk = 0;
-  // Closing the port ends the reader's wait on it; only then is the reader ended.
-  if (g_hComPort != plat::kInvalidHandle) {
-    plat::CloseHandle(g_hComPort);
-  }
-  // A later stop (the sheet's destruction after a disable) must not reach a closed handle again.
-  EndReaderThread();
-  // The output thread takes the invalid port as its signal to end; it may be asleep waiting for a key, so it
-  // is woken to see it.
-  g_hComPort = plat::kInvalidHandle;
-  WakeOutputThread();
-  plat::LeaveLock(&g_csKeyState);
+  StopKeyPath();
 }
 
 bool StopEmbeddedOutput() {
-  if (g_hOutputThread == 0) {
-    return true;
-  }
-  plat::EnterLock(&g_csKeyState);
-  const bool ended = EndOutputThread(2);
-  plat::LeaveLock(&g_csKeyState);
-  if (ended) {
-    plat::CloseHandle(g_hOutputThread);
-    // A later stop must not reach a closed handle again.
-    g_hOutputThread = 0;
-  }
-  return ended;
+  return !KeyPathRunning() || StopKeyPath();
 }

@@ -4,8 +4,8 @@
 
 #include "platform/platform.h"
 
-// Opens and configures the port and starts the reader thread; false after showing the user why not. On
-// failure no port stays open: g_hComPort is kInvalidHandle already while the box is shown.
+// Opens and configures the port and starts the key path (reader and output threads); false after showing the
+// user why not. On failure no port stays open: g_hComPort is kInvalidHandle already while the box is shown.
 bool StartEmbeddedReader(const plat::Char* portName);
 
 // How an attempt to start the reader ended.
@@ -15,13 +15,11 @@ enum class ReaderStart { Running, PortTaken, Failed };
 // let go of it yet, and the caller may try again. The other failures are shown as there.
 ReaderStart TryStartEmbeddedReader(const plat::Char* portName);
 
-// Closes the port and ends the reader thread, under the key-state lock. The output thread sees the closed
-// port at the end of its current pass and ends by itself, unless its owner ends it first. A reader still
-// running after the end's wait keeps its handle, and the next start ends it before anything starts.
+// Stops the key path (StopKeyPath): what was pressed before is typed or dropped, never after, every key is
+// lifted, the decoder starts fresh, and the port is closed. A worker still running after the end's wait
+// keeps its handle, and the next stop or start ends it before anything starts.
 void StopEmbeddedReader();
 
-// Ends the output thread under the key-state lock (it is ended only there, so that it never stops inside a
-// locked section of its own), lifts the keys it left down between a press and its release, and forgets its
-// handle. False when it still runs after the end's wait: nothing is lifted or closed, and the handle stays,
-// so that the next stop or start ends it and lifts its keys then.
+// Ends what is left of the key path after a stop whose worker could not be ended then; true when nothing of
+// it runs any more.
 bool StopEmbeddedOutput();

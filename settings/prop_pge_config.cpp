@@ -187,7 +187,6 @@ void CPropPgeConfig::AttemptOpen(bool last, bool first) {
 
 void CPropPgeConfig::FinishEnable() {
   m_bEnabling = false;
-  g_hOutputThread = plat::CreateThread(OutputThread);
   LockJoystick(0);
   m_nPollTimer = SetTimer(kPollTimer, kPollPeriodMs);
   EnableSettingControls(true);

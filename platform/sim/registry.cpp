@@ -164,6 +164,10 @@ bool ArmRegKeyChange(RegKey key, Handle watchEvent) {
   auto open = state.open.find(key);
   HandleRec* event = FindHandle(watchEvent, HandleKind::Event);
   if (open == state.open.end() || !event || !ByHandle(key)) return false;
+  if (state.failArms > 0) {
+    --state.failArms;
+    return false;
+  }
   state.watches.push_back(KeyWatch{RootIndex(open->second.root), open->second.folded,
                                    reinterpret_cast<EventRec*>(event->object)});
   return true;
@@ -174,6 +178,14 @@ bool ArmRegKeyChange(RegKey key, Handle watchEvent) {
 namespace sim {
 
 using namespace detail;
+
+std::size_t ArmedRegKeyChanges() {
+  return W().registry->watches.size();
+}
+
+void FailRegKeyChangeArms(int count) {
+  W().registry->failArms += count;
+}
 
 void RegSetValue(plat::RegRoot root, const std::u16string& key, const std::u16string& name,
                  std::uint32_t type, const std::vector<std::uint8_t>& data) {

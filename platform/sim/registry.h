@@ -39,6 +39,7 @@ struct RegistryState {
   std::map<std::u16string, RegKeyRec> keys[2];  // by folded path, per root
   std::map<plat::RegKey, OpenRegKey> open;
   plat::RegKey nextKey = 0x100;
+  int failArms = 0;  // sim::FailRegKeyChangeArms
 };
 
 // Sets and forgets the notifications armed on that key (or on a key under it that was deleted with it).

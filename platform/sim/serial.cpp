@@ -149,6 +149,15 @@ bool ReadPort(Handle port, void* buffer, std::uint32_t size, std::uint32_t* byte
   return true;
 }
 
+bool PurgeSerialInput(Handle port) {
+  SwitchPoint();
+  PortRec* p = PortByHandle(port);
+  if (!p) return false;
+  p->received.clear();
+  p->pending &= ~COMM_EV_RXCHAR;
+  return true;
+}
+
 bool SerialInputPending(Handle port) {
   SwitchPoint();
   PortRec* p = PortByHandle(port);

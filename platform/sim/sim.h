@@ -206,6 +206,10 @@ struct RegValue {
 };
 RegValue RegGetValue(plat::RegRoot root, const std::u16string& key, const std::u16string& name);
 void RegDeleteValueOnly(plat::RegRoot root, const std::u16string& key, const std::u16string& name);
+// Change notifications armed (plat::ArmRegKeyChange) that have not fired yet, over every key.
+std::size_t ArmedRegKeyChanges();
+// Makes the next plat::ArmRegKeyChange calls fail (count times).
+void FailRegKeyChangeArms(int count = 1);
 
 // ----- Windows of other programs, foreground, message boxes
 // -------------------------------------------------

@@ -85,14 +85,16 @@ bool LifeObjectHeld(Handle life) {
   return e && Held(e) && e->holder != Self();
 }
 
-std::uint32_t WaitWatch(Handle watchEvent, Handle life, std::uint32_t timeoutMs) {
+std::uint32_t WaitWatch(Handle watchEvent, Handle changeEvent, Handle life, std::uint32_t timeoutMs) {
   SwitchPoint();
   HandleRec* rec = FindHandle(watchEvent, HandleKind::Event);
   EventRec* e = rec ? reinterpret_cast<EventRec*>(rec->object) : nullptr;
+  HandleRec* changeRec = changeEvent != 0 ? FindHandle(changeEvent, HandleKind::Event) : nullptr;
+  EventRec* c = changeRec ? reinterpret_cast<EventRec*>(changeRec->object) : nullptr;
   EventRec* l = life != 0 ? LifeByHandle(life) : nullptr;
-  if (!e || e->life || (life != 0 && !l)) return WATCH_FAILED;
+  if (!e || e->life || (changeEvent != 0 && (!c || c->life)) || (life != 0 && !l)) return WATCH_FAILED;
   // The records outlive every handle within the world, so the wait may look at them after a close.
-  auto over = [e, l] { return e->set || (l && !Held(l)); };
+  auto over = [e, c, l] { return e->set || (c && c->set) || (l && !Held(l)); };
   if (!over()) {
     const Clock deadline = timeoutMs == kWaitForever ? kNever : W().now + timeoutMs;
     Block(over, deadline, "a watch");
@@ -101,6 +103,10 @@ std::uint32_t WaitWatch(Handle watchEvent, Handle life, std::uint32_t timeoutMs)
   if (e->set) {
     e->set = false;
     return WATCH_WOKEN;
+  }
+  if (c && c->set) {
+    c->set = false;
+    return WATCH_CHANGED;
   }
   return l && !Held(l) ? WATCH_LIFE_ENDED : WATCH_TIMED_OUT;
 }

@@ -461,6 +461,18 @@ bool ReadPort(Handle port, void* buffer, std::uint32_t size, std::uint32_t* byte
   return ok;
 }
 
+// The system's input queue is cleared, and a byte that a read wait left unread with it. Meant for a port
+// that nobody waits on yet: a wait in progress keeps the byte it is receiving.
+bool PurgeSerialInput(Handle port) {
+  PortRecord* record = UsePort(port);
+  if (record == nullptr) return false;
+  const bool purged = PurgeComm(record->file, PURGE_RXCLEAR) != FALSE;
+  AcquireSRWLockExclusive(&g_portsLock);
+  record->haveLookahead = false;
+  ReleaseSRWLockExclusive(&g_portsLock);
+  return DoneWithPort(record) && purged;
+}
+
 // The queue is looked at before the read wait: a byte that comes in between ends up in one of the two. A
 // byte that ended a read wait counts from the moment the system completed the read, before the waiter has
 // taken the result; the wait's event is only looked at (it is reset by hand, so the waiter still sees it).

@@ -68,19 +68,23 @@ bool LifeObjectHeld(Handle life) {
 }
 
 // The thread's end request comes first, as at every blocking call of the backend (thread_end.h).
-std::uint32_t WaitWatch(Handle watchEvent, Handle life, std::uint32_t timeoutMs) {
-  HANDLE objects[3];
+std::uint32_t WaitWatch(Handle watchEvent, Handle changeEvent, Handle life, std::uint32_t timeoutMs) {
+  HANDLE objects[4];
   DWORD count = 0;
   const HANDLE end = win32::EndRequestEvent();
   if (end != nullptr) objects[count++] = end;
   const DWORD eventAt = count;
   objects[count++] = win32::Kernel(watchEvent);
+  const DWORD changeAt = count;
+  if (changeEvent != 0) objects[count++] = win32::Kernel(changeEvent);
   const DWORD lifeAt = count;
   if (life != 0) objects[count++] = win32::Kernel(life);
 
+  // The lowest index of the objects that are signalled is reported: the watch event before the change event.
   const DWORD result = WaitForMultipleObjects(count, objects, FALSE, Timeout(timeoutMs));
   if (end != nullptr && result == WAIT_OBJECT_0) win32::LeaveForEnd();
   if (result == WAIT_OBJECT_0 + eventAt) return WATCH_WOKEN;
+  if (changeEvent != 0 && result == WAIT_OBJECT_0 + changeAt) return WATCH_CHANGED;
   if (life != 0 && (result == WAIT_OBJECT_0 + lifeAt || result == WAIT_ABANDONED_0 + lifeAt)) {
     // Taken by this wait: freed at once, so that the next settings program can take it.
     ReleaseMutex(win32::Kernel(life));

@@ -51,9 +51,6 @@ const StartFailureCase kStartFailures[] = {
     {"keyboard disabled", [] { sim::RegSetByte(plat::RegRoot::CurrentUser, kSettingsKey, u"InitedFlag", 0); },
      nullptr},
     {"another instance running", [] { sim::AddForeignWindow(u"TOLVEK", u"Tolvek"); }, nullptr},
-    {"port missing", [] { StartWorld(1, 200, /*withPort=*/false); }, nullptr},
-    {"port held by another program", [] { ASSERT_NE(plat::OpenSerialPort(kPort), plat::kInvalidHandle); },
-     nullptr},
     {"line settings refused", [] { sim::FailSetLineSettings(kPort); },
      u"Unable to configure the serial port"},
     {"time-outs refused", [] { sim::FailSetCommTimeouts(kPort); }, u"Unable to set the time-out parameters"},
@@ -227,34 +224,45 @@ TEST_F(DriverTest, WindowsWithOnlyTheTitleOrOnlyTheClassAreNotTheDriver) {
   EXPECT_TRUE(sim::PortIsOpen(kPort));
 }
 
-// The workers start in the order output, reader, watcher: the watcher ends the other two through their
-// handles, so both are set before it can run. The first `failing` of them cannot be created.
+// The workers start in the order output, reader, watcher. A key path that cannot be started is tried again by
+// the watcher, quietly, and types once threads can be had; without a watcher nothing would ever hand the
+// keyboard over or take it back, so the driver tells the user and ends, with the port free.
 class WorkerCreationTest : public DriverTest, public ::testing::WithParamInterface<int> {};
 
-TEST_P(WorkerCreationTest, RunsWithoutTheWorkersThatCannotBeCreated) {
+TEST_P(WorkerCreationTest, ATakeBackRetriesTheKeyPathAndNoWatcherEndsTheDriverWithABox) {
   const int failing = GetParam();
   sim::RegCreateKeyOnly(plat::RegRoot::CurrentUser, kHandoverKey);
   sim::FailCreateThread(failing);
   const plat::Handle driver = StartDriver();
-  sim::FeedBytes(kPort, 100, {kMakeA});
-  sim::FeedBytes(kPort, 150, {kBreakA});
-  sim::RunFor(300);
+  sim::FeedBytes(kPort, 1000, {kMakeA});
+  sim::FeedBytes(kPort, 1050, {kBreakA});
+  sim::RunFor(1300);
 
+  if (failing == 2) {
+    const std::vector<sim::MessageBoxInfo> open = sim::OpenMessageBoxes();
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0].text, u"Unable to create the read thread");
+    EXPECT_FALSE(sim::PortIsOpen(kPort)) << "let go of before the box";
+    ASSERT_TRUE(sim::DismissMessageBox());
+    sim::RunFor(50);
+    ASSERT_TRUE(sim::ProgramEnded(driver));
+    EXPECT_EQ(sim::ProgramExitCode(driver), 0);
+    EXPECT_TRUE(EffectsOf(sim::EffectKind::Post).empty());
+    EXPECT_TRUE(sim::Errors().empty()) << ::testing::PrintToString(sim::Errors());
+    return;
+  }
   EXPECT_FALSE(sim::ProgramEnded(driver));
   EXPECT_TRUE(sim::OpenMessageBoxes().empty()) << "nothing is shown";
-  EXPECT_EQ(g_hOutputThread == 0, failing >= 1);
-  EXPECT_EQ(g_hReaderThread == 0, failing >= 2);
-  EXPECT_EQ(g_hWatchThread == 0, failing >= 3);
-  EXPECT_EQ(EffectsOf(sim::EffectKind::Post).size(), failing == 0 ? 2u : 0u);
+  EXPECT_EQ(EffectsOf(sim::EffectKind::Post).size(), 2u) << "the keyboard types";
 
   plat::SendMessage(DriverWindow(), plat::MSG_DESTROY, 0, 0);
-  sim::RunFor(50);
+  sim::RunFor(200);
   ASSERT_TRUE(sim::ProgramEnded(driver));
   EXPECT_EQ(sim::ProgramExitCode(driver), 0);
   EXPECT_TRUE(sim::Errors().empty()) << ::testing::PrintToString(sim::Errors());
 }
 
-INSTANTIATE_TEST_SUITE_P(FailingWorkers, WorkerCreationTest, ::testing::Values(0, 1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(FailingWorkers, WorkerCreationTest, ::testing::Values(0, 1, 2));
 
 // ----- Ending -----
 

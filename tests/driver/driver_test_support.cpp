@@ -52,7 +52,7 @@ plat::Window DriverWindow() {
 
 bool KeyboardReleased() {
   return !sim::PortIsOpen(kPort) && g_hComPort == plat::kInvalidHandle && sim::ThreadEnded(g_hOutputThread) &&
-         sim::ThreadEnded(g_hReaderThread);
+         sim::ThreadEnded(g_hReaderThread) && !sim::LockHeld(&g_csKeyState);
 }
 
 namespace {

@@ -69,9 +69,11 @@ TEST_P(HandoverTest, ReleasesTheKeyboardAtTheRaiseAndStaysReleasedWhileTheSettin
   sim::RunFor(50);
   EXPECT_TRUE(PlayedSettingsHoldsPort()) << "the settings program opened the port after the release";
 
+  // The output thread ends by itself once it has typed what was owed (0), or is ended from outside (1).
   std::uint32_t code = 0;
   ASSERT_TRUE(sim::ThreadExitCode(g_hOutputThread, &code));
-  EXPECT_EQ(code, 1u);
+  EXPECT_TRUE(code == 0u || code == 1u) << code;
+  const std::uint32_t outputCode = code;
   EXPECT_FALSE(sim::ThreadEnded(g_hWatchThread)) << "the watcher watches on, for the way back";
   // Closing the port may let the reader see its wait fail and end by itself first.
   ASSERT_TRUE(sim::ThreadExitCode(g_hReaderThread, &code));
@@ -114,7 +116,7 @@ TEST_P(HandoverTest, ReleasesTheKeyboardAtTheRaiseAndStaysReleasedWhileTheSettin
   ASSERT_TRUE(sim::ProgramEnded(driver));
   EXPECT_EQ(sim::ProgramExitCode(driver), 0);
   ASSERT_TRUE(sim::ThreadExitCode(g_hOutputThread, &code));
-  EXPECT_EQ(code, 1u) << "an ended thread keeps its exit code";
+  EXPECT_EQ(code, outputCode) << "an ended thread keeps its exit code";
   ExpectFlag(1);
   sim::KillProgram(settings);
   EXPECT_TRUE(sim::Errors().empty()) << ::testing::PrintToString(sim::Errors());

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "driver/handover_watch.h"
+#include "keypath/key_path.h"
 #include "keypath/key_state.h"
 #include "tests/driver/driver_test_support.h"
 
@@ -64,7 +65,7 @@ TEST_F(StalledWorkerTest, TheShutdownLiftsTheOutputThreadsKeysOnlyOnceItHasEnded
     SendDestroyFromAnotherProgram(DriverWindow());
 
     ASSERT_TRUE(sim::RunUntilCondition([driver] { return sim::ProgramEnded(driver); }, 12000));
-    EXPECT_LE(sim::Now(), 5000u) << "two bounded waits, not one for as long as the thread stalls";
+    EXPECT_LE(sim::Now(), 5000u + KEYPATH_DRAIN_MS) << "two bounded waits, not one for as long as the thread stalls";
     sim::RunUntil(12000);
     EXPECT_EQ(ShiftLifts(), c.lifts);
     EXPECT_EQ(sim::Errors(), std::vector<std::string>{});

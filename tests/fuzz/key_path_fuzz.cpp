@@ -17,6 +17,7 @@
 #include "keypath/key_decoder.h"
 #include "keypath/key_injection.h"
 #include "keypath/key_map.h"
+#include "keypath/key_path.h"
 #include "keypath/key_state.h"
 #include "keypath/output_thread.h"
 #include "keypath/owed_typings.h"
@@ -114,8 +115,7 @@ void RunWholeKeyPath(const std::uint8_t* data, std::size_t size) {
   g_hComPort = plat::OpenSerialPort(u"COM1:");
   plat::CommTimeouts timeouts{0xFFFFFFFFu, 0, 0, 0, 0};
   plat::SetCommTimeouts(g_hComPort, &timeouts);
-  g_hOutputThread = plat::CreateThread(OutputThread);
-  g_hReaderThread = plat::CreateThread(ReaderThread);
+  StartKeyPath();
 
   // Bursts at their times; the simulation is stopped after each one to look at the state.
   std::uint32_t t = 1;

@@ -147,17 +147,22 @@ TEST_F(OutputThreadTest, NeverSleepsHoldingTheLock) {
   }
 }
 
-TEST_F(OutputThreadTest, APortClosedDuringARepeatRunEndsTheThreadOnlyAfterTheRun) {
+// A closed port is a stop: the key being repeated is typed no more, whether it is still held or not.
+TEST_F(OutputThreadTest, APortClosedDuringARepeatRunEndsTheRunAndTheThreadAtOnce) {
   StartKeyPath(150, 250, 0, false);
   Press('a', 0x1E);
   sim::RunUntil(500);
   plat::Handle port = g_hComPort;
   g_hComPort = plat::kInvalidHandle;
-  sim::RunUntil(900);
-  EXPECT_FALSE(sim::ThreadEnded(g_hOutputThread)) << "a repeat run in progress goes on";
-  Release();
-  sim::RunUntil(910);
+  WakeOutputThread();
+  sim::RunUntil(510);
   EXPECT_TRUE(sim::ThreadEnded(g_hOutputThread));
+  sim::RunUntil(900);
+  std::size_t typedAfter = 0;
+  for (const sim::Effect& e : sim::Trace()) {
+    if (e.atMs > 500 && e.kind == sim::EffectKind::Post) ++typedAfter;
+  }
+  EXPECT_EQ(typedAfter, 0u) << "no repeat after the stop";
   plat::CloseHandle(port);
   started_ = false;
 }

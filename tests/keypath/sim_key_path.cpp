@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <map>
 
+#include "keypath/key_path.h"
 #include "keypath/output_thread.h"
 #include "keypath/reader_thread.h"
 
@@ -91,10 +92,10 @@ void SimKeyPath::StartKeyPath(std::uint32_t interval, std::uint32_t delay, std::
   ASSERT_NE(g_hComPort.load(), plat::kInvalidHandle);
   plat::CommTimeouts timeouts{0xFFFFFFFFu, 0, 0, 0, 0};
   plat::SetCommTimeouts(g_hComPort, &timeouts);
-  g_hOutputThread = plat::CreateThread(OutputThread);
   if (startReader) {
-    g_hReaderThread = plat::CreateThread(ReaderThread);
+    ::StartKeyPath();
   } else {
+    g_hOutputThread = plat::CreateThread(OutputThread);
     g_hBacklightEvent = plat::CreateNamedEvent(u"BackLightChangeEvent", false, false);  // as the reader would
   }
   started_ = true;

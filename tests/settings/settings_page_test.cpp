@@ -1,5 +1,6 @@
 // The Settings page: how it starts from each stored state, enabling and disabling the keyboard with the
 // embedded reader, the failures on the way, the click box and the trackbar poll, and every registry value.
+#include "keypath/key_path.h"
 #include "keypath/key_state.h"
 #include "settings/prop_pge_config.h"
 #include "settings/resource_ids.h"
@@ -360,15 +361,11 @@ TEST_F(SettingsPageTest, DisablingWhileAKeyRepeatsStopsEverythingUnderTheLock) {
 
     EXPECT_EQ(SimErrors(), "");
     EXPECT_EQ(ThreadsEndedWithoutTheLock({reader, output}), "");
-    // The reader first, after its port was closed, then the output thread.
-    std::vector<plat::Handle> endOrder;
-    for (const sim::ThreadEndFromOutside& end : sim::ThreadEndsFromOutside()) {
-      endOrder.push_back(end.thread);
-    }
-    EXPECT_EQ(endOrder, (std::vector<plat::Handle>{reader, output}));
-    // Closed handles are forgotten, so that no later stop reaches them again.
-    EXPECT_EQ(g_hReaderThread, 0);
-    EXPECT_EQ(g_hOutputThread, 0);
+    // Both ended, the port closed before: the output thread after typing what was owed, or from outside.
+    EXPECT_TRUE(sim::ThreadEnded(reader));
+    EXPECT_TRUE(sim::ThreadEnded(output));
+    EXPECT_FALSE(sim::PortIsOpen(kPort));
+    EXPECT_FALSE(KeyPathRunning());
     EXPECT_FALSE(sim::LockHeld(&g_csKeyState));
     EXPECT_EQ(g_nPendingChar, 0u);
     EXPECT_EQ(g_bSoundOn, 0u);

@@ -236,18 +236,18 @@ TEST_F(SheetTest, DestructionStopsTheThreadsAndEndsTheProgram) {
       EXPECT_TRUE(ReaderStopped(reader, output));
       EXPECT_EQ(ThreadsEndedWithoutTheLock({reader, output}), "");
       if (c.enabled) {
-        // The output thread first, then the reader.
-        std::vector<plat::Handle> endOrder;
+        // Each ended once: the output thread by itself once it has typed what was owed, or from outside (1);
+        // the reader by itself when its port closes under it, or from outside (2).
+        std::vector<plat::Handle> ends;
         for (const sim::ThreadEndFromOutside& end : sim::ThreadEndsFromOutside()) {
-          endOrder.push_back(end.thread);
+          if (!end.alreadyEnded) ends.push_back(end.thread);
         }
-        EXPECT_EQ(endOrder, (std::vector<plat::Handle>{output, reader}));
+        EXPECT_LE(ends.size(), 2u);
         std::uint32_t code = 0;
         ASSERT_TRUE(sim::ThreadExitCode(output, &code));
-        EXPECT_EQ(code, 2u);
-        // The reader ends by itself when its port closes under it, or is ended with 1.
-        ASSERT_TRUE(sim::ThreadExitCode(reader, &code));
         EXPECT_TRUE(code == 0 || code == 1) << code;
+        ASSERT_TRUE(sim::ThreadExitCode(reader, &code));
+        EXPECT_TRUE(code == 0 || code == 2) << code;
       }
       EXPECT_EQ(SimErrors(), "");
     }

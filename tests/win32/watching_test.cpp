@@ -23,20 +23,20 @@ void AKeyChangeSetsTheWatchEventOncePerArming() {
   CHECK(watch != 0);
 
   CHECK(plat::ArmRegKeyChange(key, watch));
-  CHECK(plat::WaitWatch(watch, 0, 0) == plat::WATCH_TIMED_OUT);
+  CHECK(plat::WaitWatch(watch, 0, 0, 0) == plat::WATCH_TIMED_OUT);
   WriteByte(key, 1);
-  CHECK(plat::WaitWatch(watch, 0, 5000) == plat::WATCH_WOKEN);
+  CHECK(plat::WaitWatch(watch, 0, 0, 5000) == plat::WATCH_WOKEN);
   // One-shot: a change after the wake-up, before arming again, sets nothing.
   WriteByte(key, 0);
-  CHECK(plat::WaitWatch(watch, 0, 100) == plat::WATCH_TIMED_OUT);
+  CHECK(plat::WaitWatch(watch, 0, 0, 100) == plat::WATCH_TIMED_OUT);
   // Armed again, the next change wakes it again. (Whether the same data written again counts as a change
   // differs between the system and Wine: nothing relies on it.)
   CHECK(plat::ArmRegKeyChange(key, watch));
   WriteByte(key, 1);
-  CHECK(plat::WaitWatch(watch, 0, 5000) == plat::WATCH_WOKEN);
+  CHECK(plat::WaitWatch(watch, 0, 0, 5000) == plat::WATCH_WOKEN);
   // Another thread's set wakes the same wait.
   CHECK(plat::SetEvent(watch));
-  CHECK(plat::WaitWatch(watch, 0, 0) == plat::WATCH_WOKEN);
+  CHECK(plat::WaitWatch(watch, 0, 0, 0) == plat::WATCH_WOKEN);
 
   plat::CloseHandle(watch);
   plat::RegCloseKey(key);
@@ -70,10 +70,10 @@ void WatchAHolderEnd(bool releases) {
   CHECK(plat::LifeObjectHeld(life));
   CHECK(plat::TakeLifeObject(kLifeName, 50) == 0);  // held by the other thread
   const plat::Handle watch = plat::CreateWatchEvent();
-  CHECK(plat::WaitWatch(watch, life, 50) == plat::WATCH_TIMED_OUT);
+  CHECK(plat::WaitWatch(watch, 0, life, 50) == plat::WATCH_TIMED_OUT);
 
   plat::SetEvent(g_endHolder);
-  CHECK(plat::WaitWatch(watch, life, 5000) == plat::WATCH_LIFE_ENDED);
+  CHECK(plat::WaitWatch(watch, 0, life, 5000) == plat::WATCH_LIFE_ENDED);
   CHECK(!plat::LifeObjectHeld(life));
   // The wait freed what it took: the next program gets the object at once.
   const plat::Handle next = plat::TakeLifeObject(kLifeName, 0);

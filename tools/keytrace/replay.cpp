@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "keypath/key_path.h"
 #include "keypath/key_state.h"
 #include "keypath/output_thread.h"
 #include "keypath/reader_thread.h"
@@ -292,6 +293,8 @@ ReplayResult Replay(const Script& script, std::uint64_t seed) {
   // Reads return at once with what has arrived, as the driver sets the port up.
   plat::CommTimeouts timeouts{0xFFFFFFFFu, 0, 0, 0, 0};
   plat::SetCommTimeouts(g_hComPort, &timeouts);
+  // Started before any byte is given to the port: the start drops what arrived while nobody read.
+  StartKeyPath();
 
   for (const ScriptEvent& event : script.events) {
     switch (event.kind) {
@@ -321,8 +324,6 @@ ReplayResult Replay(const Script& script, std::uint64_t seed) {
     }
   }
 
-  g_hOutputThread = plat::CreateThread(OutputThread);
-  g_hReaderThread = plat::CreateThread(ReaderThread);
   for (const ScriptEvent& event : script.events) {
     if (event.kind != ScriptEvent::Kind::Stall) {
       continue;
