@@ -81,8 +81,9 @@ plat::LResult CNimbraKBSheet::WindowProc(std::uint32_t message, plat::WParam wPa
 }
 
 bool CNimbraKBSheet::OnCommand(plat::WParam wParam, plat::LParam lParam) {
-  if (LowWord(wParam) == plat::ID_OK && g_hComPort != plat::kInvalidHandle) {
-    // The embedded reader runs: keep typing for the user in the background instead of ending.
+  if (LowWord(wParam) == plat::ID_OK && m_pageConfig.ServesKeyboard()) {
+    // The embedded reader runs, or waits for its port to return: keep typing for the user in the background
+    // instead of ending.
     delete m_pCommandBar;
     m_pCommandBar = nullptr;
     if (const plat::Window active = plat::GetActiveWindow(); active != plat::kNoWindow) {
