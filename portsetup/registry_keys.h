@@ -5,19 +5,18 @@
 // Every value is binary, exactly one byte, under HKEY_CURRENT_USER. A value that is missing, unreadable, of
 // another type or longer than one byte reads as its default.
 //
-// | key                   | value         | default | meaning                                | opens      | creates |
-// |-----------------------|---------------|---------|----------------------------------------|------------|---------|
-// | Software\KBAppFlag    | InitedFlag    | 1       | 0: the user switched the keyboard off; | both       | page    |
-// |                       |               |         | anything else, or missing: on          |            |         |
-// |                       | RegSoundFlag  | 0       | non-zero: key click on                 | both       | page    |
-// |                       | RegREPReat    | 50      | repeat interval in ms minus 100        | both       | page    |
-// | Software\ZelqAppFlag  | ZelqAppInited | 0       | 1 while the settings program has taken | both       | both    |
-// |                       |               |         | the keyboard; 0: the driver may have it|            |         |
+// | key                  | value         | default | meaning                                  | created by |
+// |----------------------|---------------|---------|------------------------------------------|------------|
+// | Software\KBAppFlag   | InitedFlag    | 1       | 0: the user switched the keyboard off    | the page   |
+// |                      | RegSoundFlag  | 0       | non-zero: key click on                   | the page   |
+// |                      | RegREPReat    | 50      | repeat interval in ms minus 100          | the page   |
+// | Software\ZelqAppFlag | ZelqAppInited | 0       | 1: the settings program has the keyboard | both       |
 //
-// The settings key: the driver and the settings program's start only read it (a missing key reads as all
-// defaults: a fresh device has the keyboard on). The Settings page writes every choice the user makes with a
-// click or the trackbar, creating the key when it is missing, so that a choice is stored whatever was stored
-// before; it writes nothing of its own accord.
+// The settings key: the driver and the settings program's start only open and read it (a missing key reads
+// as all defaults: a fresh device has the keyboard on). The Settings page writes every choice the user makes
+// with a click or the trackbar, creating the key when it is missing, so that a choice is stored whatever was
+// stored before; what it writes of its own accord (the start's echo of the click box) goes only into a key
+// that exists.
 //
 // The handover key: created by whichever program finds it missing first. The driver's watcher keeps it open
 // and lowers the flag when it holds the keyboard; the settings program raises it at its start (when the key

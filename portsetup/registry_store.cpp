@@ -10,8 +10,8 @@ void WriteByte(plat::RegKey key, const plat::Char* name, std::uint8_t value) {
 
 void WriteSettings(bool createKey, std::initializer_list<SettingByte> values) {
   plat::RegKey key = 0;
-  const bool opened =
-      createKey ? plat::RegCreateKey(kRoot, REGKEY_SETTINGS, &key) : plat::RegOpenKey(kRoot, REGKEY_SETTINGS, &key);
+  const bool opened = createKey ? plat::RegCreateKey(kRoot, REGKEY_SETTINGS, &key)
+                                : plat::RegOpenKey(kRoot, REGKEY_SETTINGS, &key);
   if (!opened) {
     return;
   }

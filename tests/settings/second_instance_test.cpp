@@ -85,7 +85,7 @@ plat::LResult FirstInstanceProc(plat::Window window, std::uint32_t message, plat
 }
 
 struct PlayedFirst {
-  bool inStartUpWait;                      // holds the life object and has raised the flag
+  bool inStartUpWait;                       // holds the life object and has raised the flag
   std::optional<std::uint32_t> windowAtMs;  // none: it never gets one
   std::uint32_t endsAtMs;                   // 0: it goes on
 };
@@ -109,7 +109,8 @@ void StartPlayedFirst(const PlayedFirst& first, plat::Window* window) {
     windowClass.instance = instance;
     windowClass.className = u"FIRST";
     plat::RegisterWindowClass(&windowClass);
-    *window = plat::CreateWindow(0, u"FIRST", kProductName, 0, 0, 0, 0, 0, plat::kNoWindow, 0, instance, nullptr);
+    *window =
+        plat::CreateWindow(0, u"FIRST", kProductName, 0, 0, 0, 0, 0, plat::kNoWindow, 0, instance, nullptr);
     plat::Message message{};
     while (plat::GetMessage(&message) != 0) {
       plat::DispatchMessage(&message);
@@ -150,7 +151,8 @@ TEST_F(SecondInstanceTest, StartWhileAFirstInstanceRunsOrStartsBringsItForwardWi
     ASSERT_TRUE(sim::RunUntilCondition([second] { return sim::ProgramEnded(second); }, 5000));
     EXPECT_LT(sim::Now(), c.endsBeforeMs);
     const bool hasWindow = c.first.windowAtMs.has_value();
-    EXPECT_EQ(g_firstGot, hasWindow ? std::vector<std::uint32_t>{WM_SHOW_SETTINGS} : std::vector<std::uint32_t>{});
+    EXPECT_EQ(g_firstGot,
+              hasWindow ? std::vector<std::uint32_t>{WM_SHOW_SETTINGS} : std::vector<std::uint32_t>{});
     if (hasWindow) {
       EXPECT_EQ(plat::GetForegroundWindow(), firstWindow);
     }
