@@ -213,11 +213,12 @@ void CPropPgeConfig::TryLostPortAgain() {
     case ReaderStart::Failed:
       // Back, but refusing its set-up: the attempt has told the user, and trying on would tell it every half
       // second. The page shows the keyboard off; the stored setting stays, so the driver tries after this
-      // program.
+      // program (a hidden one ends for it).
       m_bPortLost = false;
       if (m_nPollTimer != 0) {
         KillTimer(m_nPollTimer);
       }
+      LockJoystick(1);
       ShowKeyboardOff();
       return;
     case ReaderStart::PortTaken:

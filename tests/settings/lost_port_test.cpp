@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "keypath/key_state.h"
+#include "portsetup/registry_keys.h"
 #include "settings/prop_pge_config.h"
 #include "settings/resource_ids.h"
 #include "tests/settings/settings_test_support.h"
@@ -123,22 +124,30 @@ TEST_F(LostPortTest, GoneForAMinuteIsToldOnceAndStillTriedAgain) {
 
 // What ends the wait other than the port's return: the user's click stores the keyboard off, and the port
 // is left alone when it returns; a port that returns refusing its set-up is told, and the page shows the
-// keyboard off without storing it (the driver tries after this program).
+// keyboard off without storing it, so that the driver tries after this program. A program hidden by OK
+// ends then, for the driver to take the keyboard.
 TEST_F(LostPortTest, TheWaitEndsWithTheUsersClickOrASetUpThatFails) {
   struct Case {
     const char* what;
+    bool hidden;
     bool userClears;
     const char16_t* box;
     std::uint8_t stored;
   };
   const Case cases[] = {
-      {"the user clears the box", true, u"", 0},
-      {"back, refusing its line settings", false, u"Unable to configure the serial port", 1},
+      {"the user clears the box", false, true, u"", 0},
+      {"back, refusing its line settings", false, false, u"Unable to configure the serial port", 1},
+      {"back, refusing its line settings, hidden", true, false, u"Unable to configure the serial port", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     StartWorld();
     StartReading();
+    if (c.hidden) {
+      PressSheetButton(plat::ID_OK);
+      sim::RunFor(100);
+      ASSERT_FALSE(SheetShown());
+    }
     sim::PullSerialPort(kPort);
     sim::RunFor(2000);
     if (c.userClears) {
@@ -153,13 +162,19 @@ TEST_F(LostPortTest, TheWaitEndsWithTheUsersClickOrASetUpThatFails) {
     sim::RunFor(3000);
 
     EXPECT_FALSE(sim::PortIsOpen(kPort));
-    EXPECT_FALSE(IsChecked(IDC_ENABLE_KEYBOARD));
-    EXPECT_FALSE(IsEnabled(IDC_ENABLE_SOUND));
     EXPECT_FALSE(g_bKeyboardEnabled);
-    EXPECT_FALSE(sim::TimerRunning(SettingsPage(), CPropPgeConfig::kPortRetryTimer));
-    EXPECT_FALSE(sim::TimerRunning(SettingsPage(), CPropPgeConfig::kPollTimer));
     EXPECT_EQ(EffectsOf(sim::EffectKind::MessageBox).size(), c.userClears ? 0u : 1u);
     EXPECT_EQ(StoredSetting(u"InitedFlag"), std::optional<std::uint8_t>(c.stored));
+    if (c.hidden) {
+      EXPECT_EQ(SheetWindow(), plat::kNoWindow);
+      EXPECT_FALSE(sim::LifeObjectHeldByName(LIFE_SETTINGS_PROGRAM)) << "the keyboard handed back";
+      EXPECT_EQ(SimErrors(), "");
+      continue;
+    }
+    EXPECT_FALSE(IsChecked(IDC_ENABLE_KEYBOARD));
+    EXPECT_FALSE(IsEnabled(IDC_ENABLE_SOUND));
+    EXPECT_FALSE(sim::TimerRunning(SettingsPage(), CPropPgeConfig::kPortRetryTimer));
+    EXPECT_FALSE(sim::TimerRunning(SettingsPage(), CPropPgeConfig::kPollTimer));
 
     // OK now ends the program, which hands the keyboard back.
     PressSheetButton(plat::ID_OK);
