@@ -51,49 +51,51 @@ TEST_F(LostPortTest, PulledAndPutBackTypesAgainShownOrHidden) {
       {"OK while the port is gone", Ok::WhileGone},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    StartWorld();
-    StartReading();
-    if (c.ok == Ok::BeforeThePull) {
-      PressSheetButton(plat::ID_OK);
-      sim::RunFor(100);
-      ASSERT_FALSE(SheetShown());
+    for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+      SCOPED_TRACE(testing::Message() << c.what << ", seed " << seed);
+      StartWorld(seed, 500);
+      StartReading();
+      if (c.ok == Ok::BeforeThePull) {
+        PressSheetButton(plat::ID_OK);
+        sim::RunFor(100);
+        ASSERT_FALSE(SheetShown());
+      }
+      const plat::Handle reader = g_hReaderThread;
+      const plat::Handle output = g_hOutputThread;
+
+      // 'a' held and repeating when the port goes.
+      const std::uint32_t holdAt = sim::Now() + 10;
+      sim::FeedBytes(kPort, holdAt, {kMakeA});
+      sim::RunUntil(holdAt + 600);
+      ASSERT_GE(EffectsOf(sim::EffectKind::Post, holdAt).size(), 4u) << "the key repeats";
+      const std::uint32_t pulledAt = sim::Now();
+      sim::PullSerialPort(kPort);
+      if (c.ok == Ok::WhileGone) {
+        sim::RunFor(400);
+        PressSheetButton(plat::ID_OK);
+      }
+      sim::RunFor(10000);
+
+      // Noticed by the page's next poll: nothing typed after it, nothing left down.
+      EXPECT_TRUE(EffectsOf(sim::EffectKind::Post, pulledAt + CPropPgeConfig::kPollPeriodMs + 10).empty());
+      EXPECT_EQ(UnbalancedKeys(), "");
+      EXPECT_TRUE(ReaderStopped(reader, output));
+      EXPECT_FALSE(SheetShown() && c.ok != Ok::Never) << "OK hides the program that waits for its port";
+      EXPECT_NE(SheetWindow(), plat::kNoWindow) << "the program still serves the keyboard";
+      EXPECT_TRUE(IsChecked(IDC_ENABLE_KEYBOARD));
+      EXPECT_TRUE(g_bKeyboardEnabled);
+      EXPECT_TRUE(RetryTimerAtItsPace());
+      EXPECT_TRUE(sim::OpenMessageBoxes().empty()) << "a cable being put back is not told";
+      EXPECT_EQ(StoredSetting(u"InitedFlag"), std::optional<std::uint8_t>(1));
+
+      sim::PutBackSerialPort(kPort);
+      const std::uint32_t backAt = sim::Now();
+      ASSERT_TRUE(sim::RunUntilCondition(ReaderRunning, backAt + 2000));
+      EXPECT_FALSE(sim::TimerRunning(SettingsPage(), CPropPgeConfig::kPortRetryTimer));
+      EXPECT_TRUE(TypesOneA());
+      EXPECT_EQ(SheetShown(), c.ok == Ok::Never);
+      EXPECT_EQ(SimErrors(), "");
     }
-    const plat::Handle reader = g_hReaderThread;
-    const plat::Handle output = g_hOutputThread;
-
-    // 'a' held and repeating when the port goes.
-    const std::uint32_t holdAt = sim::Now() + 10;
-    sim::FeedBytes(kPort, holdAt, {kMakeA});
-    sim::RunUntil(holdAt + 600);
-    ASSERT_GE(EffectsOf(sim::EffectKind::Post, holdAt).size(), 4u) << "the key repeats";
-    const std::uint32_t pulledAt = sim::Now();
-    sim::PullSerialPort(kPort);
-    if (c.ok == Ok::WhileGone) {
-      sim::RunFor(400);
-      PressSheetButton(plat::ID_OK);
-    }
-    sim::RunFor(10000);
-
-    // Noticed by the page's next poll: nothing typed after it, nothing left down.
-    EXPECT_TRUE(EffectsOf(sim::EffectKind::Post, pulledAt + CPropPgeConfig::kPollPeriodMs + 10).empty());
-    EXPECT_EQ(UnbalancedKeys(), "");
-    EXPECT_TRUE(ReaderStopped(reader, output));
-    EXPECT_FALSE(SheetShown() && c.ok != Ok::Never) << "OK hides the program that waits for its port";
-    EXPECT_NE(SheetWindow(), plat::kNoWindow) << "the program still serves the keyboard";
-    EXPECT_TRUE(IsChecked(IDC_ENABLE_KEYBOARD));
-    EXPECT_TRUE(g_bKeyboardEnabled);
-    EXPECT_TRUE(RetryTimerAtItsPace());
-    EXPECT_TRUE(sim::OpenMessageBoxes().empty()) << "a cable being put back is not told";
-    EXPECT_EQ(StoredSetting(u"InitedFlag"), std::optional<std::uint8_t>(1));
-
-    sim::PutBackSerialPort(kPort);
-    const std::uint32_t backAt = sim::Now();
-    ASSERT_TRUE(sim::RunUntilCondition(ReaderRunning, backAt + 2000));
-    EXPECT_FALSE(sim::TimerRunning(SettingsPage(), CPropPgeConfig::kPortRetryTimer));
-    EXPECT_TRUE(TypesOneA());
-    EXPECT_EQ(SheetShown(), c.ok == Ok::Never);
-    EXPECT_EQ(SimErrors(), "");
   }
 }
 
