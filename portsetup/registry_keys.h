@@ -1,16 +1,44 @@
-// The registry keys and values through which the driver and the settings program meet. Every flag or small
-// number is a binary value of exactly one byte under HKEY_CURRENT_USER.
+// The registry keys and values through which the driver and the settings program meet, and who may do what
+// with them. The routines that read and write them are in portsetup/registry_store.h; nothing else touches
+// these keys.
+//
+// Every value is binary, exactly one byte, under HKEY_CURRENT_USER. A value that is missing, unreadable, of
+// another type or longer than one byte reads as its default.
+//
+// | key                  | value         | default | meaning                                  | created by |
+// |----------------------|---------------|---------|------------------------------------------|------------|
+// | Software\KBAppFlag   | InitedFlag    | 1       | 0: the user switched the keyboard off    | the page   |
+// |                      | RegSoundFlag  | 0       | non-zero: key click on                   | the page   |
+// |                      | RegREPReat    | 50      | repeat interval in ms minus 100          | the page   |
+// | Software\ZelqAppFlag | ZelqAppInited | 0       | 1: the settings program has the keyboard | both       |
+//
+// The settings key: the driver and the settings program's start only open and read it (a missing key reads
+// as all defaults: a fresh device has the keyboard on). The Settings page writes every choice the user makes
+// with a click or the trackbar, creating the key when it is missing, so that a choice is stored whatever was
+// stored before; what it writes of its own accord (the start's echo of the click box) goes only into a key
+// that exists.
+//
+// The handover key: created by whichever program finds it missing first. The driver's watcher keeps it open
+// and lowers the flag when it holds the keyboard; the settings program raises it at its start (when the key
+// exists: a key that did not exist is created without a value, since no driver watches it) and when its page
+// asks a driver again to let go, and lowers it when it hands the keyboard back.
 #pragma once
+
+#include <cstdint>
 
 #include "platform/platform.h"
 
-// The settings, written by the settings program's Settings page.
 inline constexpr const plat::Char* REGKEY_SETTINGS = u"Software\\KBAppFlag";
-inline constexpr const plat::Char* REGVAL_ENABLED = u"InitedFlag";  // non-zero: keyboard enabled
-inline constexpr const plat::Char* REGVAL_SOUND = u"RegSoundFlag";  // non-zero: key click on
-inline constexpr const plat::Char* REGVAL_REPEAT = u"RegREPReat";   // repeat interval in ms minus 100
+inline constexpr const plat::Char* REGVAL_ENABLED = u"InitedFlag";
+inline constexpr const plat::Char* REGVAL_SOUND = u"RegSoundFlag";
+inline constexpr const plat::Char* REGVAL_REPEAT = u"RegREPReat";
 
-// The handover flag: 1 while the settings program has taken the keyboard, 0 while the driver may keep it.
+inline constexpr std::uint8_t REGDEF_ENABLED = 1;
+inline constexpr std::uint8_t REGDEF_SOUND = 0;
+inline constexpr std::uint8_t REGDEF_REPEAT = 50;  // 150 ms
+// RegREPReat stores the repeat interval minus this many ms.
+inline constexpr std::uint32_t REG_REPEAT_BASE_MS = 100;
+
 inline constexpr const plat::Char* REGKEY_HANDOVER = u"Software\\ZelqAppFlag";
 inline constexpr const plat::Char* REGVAL_HANDOVER = u"ZelqAppInited";
 

@@ -3,7 +3,7 @@
 #include "keypath/key_state.h"
 #include "platform/framework/doc_template.h"
 #include "platform/framework/wnd.h"
-#include "portsetup/registry_keys.h"
+#include "portsetup/registry_store.h"
 #include "settings/embedded_reader.h"
 #include "settings/main_frame.h"
 #include "settings/nimbra_doc.h"
@@ -25,12 +25,6 @@ constexpr plat::Char kBootKey[] = u"init";
 constexpr plat::Char kBootValue[] = u"Launch87";
 constexpr plat::Char kBootProgram[] = u"PrTolvek.exe";
 
-// A one-byte flag of an open key; a missing or unreadable value counts as 0.
-bool ReadFlag(plat::RegKey key, const plat::Char* name) {
-  std::uint8_t value = 0;
-  return plat::RegReadByte(key, name, &value) && value != 0;
-}
-
 // Long enough for the driver's watcher, which takes the object for an instant to see that it is free.
 constexpr std::uint32_t kLifeObjectWaitMs = 500;
 
@@ -40,12 +34,7 @@ void HandKeyboardBack() {
   if (g_hLifeObject == 0) {
     return;
   }
-  plat::RegKey key = 0;
-  if (plat::RegOpenKey(plat::RegRoot::CurrentUser, REGKEY_HANDOVER, &key)) {
-    const std::uint8_t lowered = 0;
-    plat::RegWriteValue(key, REGVAL_HANDOVER, plat::REG_TYPE_BINARY, &lowered, 1);
-    plat::RegCloseKey(key);
-  }
+  LowerHandoverFlag();
   plat::ReleaseLifeObject(g_hLifeObject);
   g_hLifeObject = 0;
 }
@@ -78,24 +67,14 @@ CNimbraKBApp::CNimbraKBApp() : CWinApp(nullptr) {
 
   // Start-up settings, for the Settings page, read as the driver reads them: only a stored 0 says that the
   // keyboard is off. Out of the box the driver runs it, and the page must not show it off and store that.
-  g_bStartEnabled = true;
-  if (plat::RegOpenKey(plat::RegRoot::CurrentUser, REGKEY_SETTINGS, &key)) {
-    std::uint8_t enabled = 0;
-    g_bStartEnabled = !plat::RegReadByte(key, REGVAL_ENABLED, &enabled) || enabled != 0;
-    g_bStartSound = ReadFlag(key, REGVAL_SOUND);
-    plat::RegCloseKey(key);
-  }
+  g_bStartEnabled = KeyboardEnabledSetting();
+  g_bStartSound = ReadSetting(REGVAL_SOUND, REGDEF_SOUND) != 0;
 
   // Handover: the driver's watcher lets go of the port as soon as the flag changes; the wait also covers a
-  // driver that is slow to run.
-  if (plat::RegOpenKey(plat::RegRoot::CurrentUser, REGKEY_HANDOVER, &key)) {
-    const std::uint8_t raised = 1;
-    plat::RegWriteValue(key, REGVAL_HANDOVER, plat::REG_TYPE_BINARY, &raised, 1);
-    plat::RegCloseKey(key);
+  // driver that is slow to run. Without the key no driver has ever watched the flag, so none holds the port:
+  // no need to wait.
+  if (RaiseHandoverFlag()) {
     plat::Sleep(1000);
-  } else if (plat::RegCreateKey(plat::RegRoot::CurrentUser, REGKEY_HANDOVER, &key)) {
-    // No driver has ever watched the flag, so none holds the port: no need to wait.
-    plat::RegCloseKey(key);
   }
 }
 

@@ -81,8 +81,9 @@ plat::LResult CNimbraKBSheet::WindowProc(std::uint32_t message, plat::WParam wPa
 }
 
 bool CNimbraKBSheet::OnCommand(plat::WParam wParam, plat::LParam lParam) {
-  if (LowWord(wParam) == plat::ID_OK && g_hComPort != plat::kInvalidHandle) {
-    // The embedded reader runs: keep typing for the user in the background instead of ending.
+  if (LowWord(wParam) == plat::ID_OK && m_pageConfig.ServesKeyboard()) {
+    // The embedded reader runs, or waits for its port to return: keep typing for the user in the background
+    // instead of ending.
     delete m_pCommandBar;
     m_pCommandBar = nullptr;
     if (const plat::Window active = plat::GetActiveWindow(); active != plat::kNoWindow) {
@@ -100,7 +101,13 @@ bool CNimbraKBSheet::OnCommand(plat::WParam wParam, plat::LParam lParam) {
 }
 
 void CNimbraKBSheet::OnTimer(std::uintptr_t id) {
-  if (id == kReappearTimer) {
+  if (id == kReappearTimer && !m_pageConfig.ServesKeyboard()) {
+    // Hidden to serve the keyboard, and serving it no more (its port came back refusing its set-up, which
+    // the user has been shown): the OK that hid it ends it now, so that the driver takes the keyboard.
+    KillTimer(kReappearTimer);
+    m_nReappearTimer = 0;
+    PostMessage(plat::MSG_COMMAND, plat::ID_OK);
+  } else if (id == kReappearTimer) {
     plat::Char title[CString::kCapacity] = {};
     if (const plat::Window foreground = plat::GetForegroundWindow(); foreground != plat::kNoWindow) {
       plat::GetWindowText(foreground, title, CString::kCapacity);

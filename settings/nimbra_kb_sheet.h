@@ -1,6 +1,6 @@
 // CNimbraKBSheet: the settings program's property sheet, with the Settings and About pages and an empty
-// command bar. While the embedded reader runs, OK only hides the program, which keeps serving the keyboard
-// and shows itself again when it becomes the foreground window.
+// command bar. While the embedded reader runs, or waits for its port to come back, OK only hides the program,
+// which keeps serving the keyboard and shows itself again when it becomes the foreground window.
 #pragma once
 
 #include <cstdint>

@@ -1,12 +1,11 @@
 #include "settings/prop_pge_config.h"
 
-#include <initializer_list>
-#include <utility>
-
 #include "keypath/key_state.h"
 #include "keypath/output_thread.h"
+#include "keypath/reader_thread.h"
+#include "portsetup/com_port.h"
 #include "portsetup/joystick.h"
-#include "portsetup/registry_keys.h"
+#include "portsetup/registry_store.h"
 #include "portsetup/window_names.h"
 #include "settings/embedded_reader.h"
 #include "settings/nimbra_kb_app.h"
@@ -29,48 +28,12 @@ namespace {
 constexpr int kFastest = 100;  // ms, the trackbar's left end; RegREPReat stores the interval minus this
 constexpr int kSlowest = 300;
 constexpr int kPageSize = 20;
-constexpr int kDefaultInterval = 150;
 constexpr std::uint32_t kDefaultDelay = 250;
 // Stored on disabling, so that the driver's next start repeats every 150 ms.
 constexpr std::uint8_t kRepeatStoredOnDisable = 50;
 
-// Writes one-byte values into the settings key; `create` makes the key when it does not exist.
-void StoreBytes(bool create, std::initializer_list<std::pair<const plat::Char*, std::uint8_t>> values) {
-  plat::RegKey key = 0;
-  const bool opened = create ? plat::RegCreateKey(plat::RegRoot::CurrentUser, REGKEY_SETTINGS, &key)
-                             : plat::RegOpenKey(plat::RegRoot::CurrentUser, REGKEY_SETTINGS, &key);
-  if (!opened) {
-    return;
-  }
-  for (const auto& [name, value] : values) {
-    plat::RegWriteValue(key, name, plat::REG_TYPE_BINARY, &value, 1);
-  }
-  plat::RegCloseKey(key);
-}
-
-// The handover flag raised again, so that a driver that has taken the keyboard back lets go of it.
-void RaiseHandoverFlag() {
-  plat::RegKey key = 0;
-  if (plat::RegCreateKey(plat::RegRoot::CurrentUser, REGKEY_HANDOVER, &key)) {
-    const std::uint8_t raised = 1;
-    plat::RegWriteValue(key, REGVAL_HANDOVER, plat::REG_TYPE_BINARY, &raised, 1);
-    plat::RegCloseKey(key);
-  }
-}
-
 bool DriverWindowExists() {
   return plat::FindWindow(DRIVER_WINDOW_CLASS, DRIVER_WINDOW_TITLE) != plat::kNoWindow;
-}
-
-int StoredRepeatInterval() {
-  plat::RegKey key = 0;
-  if (!plat::RegOpenKey(plat::RegRoot::CurrentUser, REGKEY_SETTINGS, &key)) {
-    return kDefaultInterval;
-  }
-  std::uint8_t stored = 0;
-  const bool read = plat::RegReadByte(key, REGVAL_REPEAT, &stored);
-  plat::RegCloseKey(key);
-  return read ? stored + kFastest : kDefaultInterval;
 }
 
 }  // namespace
@@ -84,7 +47,7 @@ void CPropPgeConfig::DoDataExchange(CDataExchange* dx) {
 
 bool CPropPgeConfig::OnInitDialog() {
   CPropertyPage::OnInitDialog();
-  m_nRepeatInterval = StoredRepeatInterval();
+  m_nRepeatInterval = static_cast<int>(RepeatIntervalSetting());
   if (g_bStartEnabled) {
     // The keyboard starts a second later: by then the driver has let go.
     SetTimer(kStartTimer, kStartDelayMs);
@@ -133,7 +96,7 @@ void CPropPgeConfig::OnEnableKeyboard() {
 
 // Only the user's click stores the keyboard as enabled; the start timer acts on what is stored already.
 void CPropPgeConfig::EnableKeyboard(bool byClick) {
-  if (g_hComPort != plat::kInvalidHandle) {
+  if (ServesKeyboard()) {
     // Already running: the start timer found the box that the user had set again in the first second.
     // Opening the port a second time would fail and lose the running reader's port.
     return;
@@ -141,7 +104,7 @@ void CPropPgeConfig::EnableKeyboard(bool byClick) {
   g_bKeyboardEnabled = true;
   plat::EnableHardwareKeyboard(1);
   if (byClick) {
-    StoreBytes(true, {{REGVAL_ENABLED, 1}});
+    StoreSettings({{REGVAL_ENABLED, 1}});
   }
   m_bEnabling = true;
   m_bClickBoxAfterEnable = !byClick;
@@ -159,6 +122,8 @@ void CPropPgeConfig::TryOpenAgain() {
 // One attempt to open the port. The last one tells the user when the port is still taken; an earlier one
 // tries again on the retry timer.
 void CPropPgeConfig::AttemptOpen(bool last, bool first) {
+  // No reader of ours runs now: a failure noted of an earlier one is over.
+  g_bPortFailed = 0;
   if (last) {
     if (StartEmbeddedReader(u"COM1:")) {
       FinishEnable();
@@ -191,7 +156,7 @@ void CPropPgeConfig::FinishEnable() {
   m_nPollTimer = SetTimer(kPollTimer, kPollPeriodMs);
   EnableSettingControls(true);
   if (m_bClickBoxAfterEnable) {
-    OnEnableSound();
+    ApplyClickBox(false);
   }
 }
 
@@ -203,6 +168,11 @@ void CPropPgeConfig::FailEnable() {
     // The keyboard runs after all: the page must show what runs.
     return;
   }
+  ShowKeyboardOff();
+}
+
+// The page shows the keyboard off after a failure that the user has been shown; nothing is stored.
+void CPropPgeConfig::ShowKeyboardOff() {
   CheckDlgButton(IDC_ENABLE_KEYBOARD, plat::CHECK_CLEAR);
   CheckDlgButton(IDC_ENABLE_SOUND, plat::CHECK_CLEAR);
   EnableSettingControls(false);
@@ -212,8 +182,62 @@ void CPropPgeConfig::FailEnable() {
   g_bSoundOn = 0;
 }
 
+bool CPropPgeConfig::ServesKeyboard() const {
+  return g_hComPort != plat::kInvalidHandle || m_bPortLost;
+}
+
+// The reader ended because its port failed (the device went away): nothing reads any more, and the output
+// thread would go on repeating a key held at that moment. The key path is stopped as at a disable, but the
+// box stays ticked: the port is waited for and read again when it returns, as the driver does.
+void CPropPgeConfig::NoticeLostPort() {
+  StopEmbeddedReader();
+  StopEmbeddedOutput();  // one still running is ended by the next start
+  m_bPortLost = true;
+  m_bPortLostTold = false;
+  m_nPortLostAt = plat::GetTickCount();
+  SetTimer(kPortRetryTimer, kPortRetryPeriodMs);
+}
+
+void CPropPgeConfig::TryLostPortAgain() {
+  // Stopped while the attempt runs: a box that it shows runs timers in its own loop.
+  KillTimer(kPortRetryTimer);
+  g_bPortFailed = 0;
+  switch (TryStartEmbeddedReader(u"COM1:")) {
+    case ReaderStart::Running:
+      m_bPortLost = false;
+      // The keyboard may have lost its power with the line: the pulse resets it, as the driver's take-back.
+      ApplyRtsPulse();
+      g_hOutputThread = plat::CreateThread(OutputThread);
+      return;
+    case ReaderStart::Failed:
+      // Back, but refusing its set-up: the attempt has told the user, and trying on would tell it every half
+      // second. The page shows the keyboard off; the stored setting stays, so the driver tries after this
+      // program (a hidden one ends for it).
+      m_bPortLost = false;
+      if (m_nPollTimer != 0) {
+        KillTimer(m_nPollTimer);
+      }
+      LockJoystick(1);
+      ShowKeyboardOff();
+      return;
+    case ReaderStart::PortTaken:
+      break;
+  }
+  SetTimer(kPortRetryTimer, kPortRetryPeriodMs);
+  // A cable being put back is not told; a port gone for a minute is, once. The tries go on while the box is
+  // up, and a port that returns meanwhile types at once.
+  if (!m_bPortLostTold && plat::GetTickCount() - m_nPortLostAt >= kPortLostTellMs) {
+    m_bPortLostTold = true;
+    ShowPortError(plat::kNoWindow, u"Unable to open the port");
+  }
+}
+
 void CPropPgeConfig::DisableKeyboard() {
   g_bKeyboardEnabled = false;
+  if (m_bPortLost) {
+    KillTimer(kPortRetryTimer);
+    m_bPortLost = false;
+  }
   LockJoystick(1);
   CheckDlgButton(IDC_ENABLE_SOUND, plat::CHECK_CLEAR);
   EnableSettingControls(false);
@@ -224,12 +248,24 @@ void CPropPgeConfig::DisableKeyboard() {
   }
   StopEmbeddedOutput();
   g_bSoundOn = 0;
-  StoreBytes(false, {{REGVAL_ENABLED, 0}, {REGVAL_REPEAT, kRepeatStoredOnDisable}});
+  // The user's click: stored also on a device where nothing was stored yet, or the driver would take the
+  // keyboard back against it.
+  StoreSettings({{REGVAL_ENABLED, 0}, {REGVAL_REPEAT, kRepeatStoredOnDisable}});
 }
 
 void CPropPgeConfig::OnEnableSound() {
+  ApplyClickBox(true);
+}
+
+// The user's click on the click box is stored whatever was stored before. The start's own look at the box
+// (the keyboard started by the start timer) writes back only where settings are stored already.
+void CPropPgeConfig::ApplyClickBox(bool byClick) {
   const std::uint8_t setting = IsDlgButtonChecked(IDC_ENABLE_SOUND) == plat::CHECK_SET ? 1 : 0;
-  StoreBytes(false, {{REGVAL_SOUND, setting}});
+  if (byClick) {
+    StoreSettings({{REGVAL_SOUND, setting}});
+  } else {
+    RewriteStoredSettings({{REGVAL_SOUND, setting}});
+  }
   g_bSoundOn = setting;
 }
 
@@ -246,22 +282,29 @@ void CPropPgeConfig::OnTimer(std::uintptr_t id) {
     // only once the keyboard runs: when the port cannot be had, the click box is cleared by the page, not by
     // the user, and the stored click setting is to stay as it was.
     if (IsDlgButtonChecked(IDC_ENABLE_KEYBOARD) == plat::CHECK_SET && !m_bEnabling) {
-      if (g_hComPort != plat::kInvalidHandle) {
+      if (ServesKeyboard()) {
         // The user's clicks have started it already; the click box goes with it now.
-        OnEnableSound();
+        ApplyClickBox(false);
       } else {
         EnableKeyboard(false);
       }
     }
   } else if (id == kOpenRetryTimer) {
     TryOpenAgain();
+  } else if (id == kPortRetryTimer) {
+    if (m_bPortLost) {
+      TryLostPortAgain();
+    }
   } else if (id == kPollTimer) {
+    if (g_bPortFailed != 0 && !m_bPortLost) {
+      NoticeLostPort();
+    }
     const int position = m_ctlRepeatRate.GetPos();
     if (position != m_nRepeatInterval) {
       m_nRepeatInterval = position;
       g_nRepeatInterval = static_cast<std::uint32_t>(position);
       ShowRepeatInterval();
-      StoreBytes(false, {{REGVAL_REPEAT, static_cast<std::uint8_t>(position - kFastest)}});
+      StoreSettings({{REGVAL_REPEAT, static_cast<std::uint8_t>(position - kFastest)}});
     }
   }
   CPropertyPage::OnTimer(id);

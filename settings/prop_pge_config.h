@@ -27,6 +27,15 @@ class CPropPgeConfig : public CPropertyPage {
   static constexpr std::uintptr_t kOpenRetryTimer = 11;
   static constexpr std::uint32_t kOpenRetryPeriodMs = 100;
   static constexpr std::uint32_t kOpenRetryForMs = 3000;
+  // A port that went away under the reader (an adapter pulled out) is tried again this often, quietly, while
+  // the box stays ticked; one gone this long is told once, and still tried.
+  static constexpr std::uintptr_t kPortRetryTimer = 12;
+  static constexpr std::uint32_t kPortRetryPeriodMs = 500;
+  static constexpr std::uint32_t kPortLostTellMs = 60000;
+
+  // Whether the page serves the keyboard: the reader runs, or waits for its port to come back. OK then only
+  // hides the program.
+  [[nodiscard]] bool ServesKeyboard() const;
 
   CTrackbarCtrl m_ctlRepeatRate;
   int m_nRepeatInterval = 0;  // milliseconds, as last taken from the registry or the trackbar
@@ -50,6 +59,10 @@ class CPropPgeConfig : public CPropertyPage {
   void FinishEnable();
   void FailEnable();
   void DisableKeyboard();
+  void NoticeLostPort();
+  void TryLostPortAgain();
+  void ShowKeyboardOff();
+  void ApplyClickBox(bool byClick);
   void EnableSettingControls(bool enable) const;
   void ShowRepeatInterval() const;
 
@@ -59,4 +72,8 @@ class CPropPgeConfig : public CPropertyPage {
   bool m_bEnabling = false;
   bool m_bClickBoxAfterEnable = false;  // the start timer's enable also takes the click box's state
   std::uint32_t m_nEnableStartedAt = 0;
+  // The port failed under the reader: the key path is stopped and the port tried again on the retry timer.
+  bool m_bPortLost = false;
+  bool m_bPortLostTold = false;
+  std::uint32_t m_nPortLostAt = 0;
 };

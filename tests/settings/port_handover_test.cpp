@@ -138,6 +138,8 @@ TEST_F(PortHandoverTest, OnlyAClickStoresTheKeyboardSetting) {
       {"start fails", 1, true, false, 1},
       {"start fails, nothing stored", std::nullopt, true, false, std::nullopt},
       {"start runs, then cleared", 1, false, true, 0},
+      // A fresh device: the click that clears the box makes the key as the click that ticks it does.
+      {"start runs, nothing stored, then cleared", std::nullopt, false, true, 0},
       {"start fails, then set again and fails", 1, true, true, 1},
   };
   for (const Case& c : cases) {

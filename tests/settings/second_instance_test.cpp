@@ -69,8 +69,10 @@ TEST_F(SecondInstanceTest, SecondStartBringsTheRunningProgramForward) {
   }
 }
 
-// A first instance played by the test, with its window: the real program's start ends at once, raises no
-// flag, opens no port and makes no window; the first one is asked to show itself and gets the foreground.
+// A first instance played by the test: it runs with its window, or is still in its start-up wait (it holds
+// the life object and has raised the flag but has no window yet). The real program's start meanwhile brings
+// it forward, waiting a bounded time for its window, and ends touching neither the flag, the settings nor
+// the port; should the first one end without a window, the start takes over as the only one.
 std::vector<std::uint32_t> g_firstGot;
 
 plat::LResult FirstInstanceProc(plat::Window window, std::uint32_t message, plat::WParam wParam,
@@ -82,18 +84,32 @@ plat::LResult FirstInstanceProc(plat::Window window, std::uint32_t message, plat
   return plat::DefWindowProc(window, message, wParam, lParam);
 }
 
-TEST_F(SecondInstanceTest, StartWhileAnotherInstanceRunsEndsWithoutTouchingTheKeyboard) {
-  g_firstGot.clear();
-  sim::RegSetByte(plat::RegRoot::CurrentUser, kHandoverKey, u"ZelqAppInited", 0);
-  StoreSettings({true, 1, {}, {}});
-  plat::Window firstWindow = plat::kNoWindow;
-  sim::StartProgram(kProgram, [&firstWindow](plat::Instance instance) {
+struct PlayedFirst {
+  bool inStartUpWait;                       // holds the life object and has raised the flag
+  std::optional<std::uint32_t> windowAtMs;  // none: it never gets one
+  std::uint32_t endsAtMs;                   // 0: it goes on
+};
+
+void StartPlayedFirst(const PlayedFirst& first, plat::Window* window) {
+  sim::StartProgram(kProgram, [first, window](plat::Instance instance) {
+    const plat::Handle life = first.inStartUpWait ? plat::TakeLifeObject(LIFE_SETTINGS_PROGRAM, 0) : 0;
+    sim::RegSetByte(plat::RegRoot::CurrentUser, kHandoverKey, u"ZelqAppInited", first.inStartUpWait ? 1 : 0);
+    if (first.endsAtMs != 0) {
+      plat::Sleep(first.endsAtMs);
+      plat::ReleaseLifeObject(life);
+      return 0;
+    }
+    if (!first.windowAtMs.has_value()) {
+      plat::Sleep(60000);
+      return 0;
+    }
+    plat::Sleep(*first.windowAtMs);
     plat::WindowClass windowClass{};
     windowClass.windowProc = FirstInstanceProc;
     windowClass.instance = instance;
     windowClass.className = u"FIRST";
     plat::RegisterWindowClass(&windowClass);
-    firstWindow =
+    *window =
         plat::CreateWindow(0, u"FIRST", kProductName, 0, 0, 0, 0, 0, plat::kNoWindow, 0, instance, nullptr);
     plat::Message message{};
     while (plat::GetMessage(&message) != 0) {
@@ -101,41 +117,20 @@ TEST_F(SecondInstanceTest, StartWhileAnotherInstanceRunsEndsWithoutTouchingTheKe
     }
     return 0;
   });
-  sim::RunFor(10);
-  ASSERT_NE(firstWindow, plat::kNoWindow);
-
-  const plat::Handle second = StartSettingsProgram();
-  ASSERT_TRUE(sim::RunUntilCondition([second] { return sim::ProgramEnded(second); }, 500));
-  EXPECT_LT(sim::Now(), 100u) << "no handover wait";
-  EXPECT_EQ(g_firstGot, std::vector<std::uint32_t>{WM_SHOW_SETTINGS});
-  EXPECT_EQ(plat::GetForegroundWindow(), firstWindow);
-  EXPECT_EQ(StoredByte(kHandoverKey, u"ZelqAppInited"), std::optional<std::uint8_t>(0));
-  EXPECT_EQ(SheetWindow(), plat::kNoWindow);
-  EXPECT_EQ(MainWindow(), plat::kNoWindow);
-  sim::RunFor(3000);
-  EXPECT_TRUE(sim::LineSettingsHistory(kPort).empty());
-  EXPECT_FALSE(sim::PortIsOpen(kPort));
-  EXPECT_EQ(StoredSetting(u"InitedFlag"), std::optional<std::uint8_t>(1));
-  EXPECT_TRUE(EffectsOf(sim::EffectKind::HardwareKeyboard).empty());
-  EXPECT_EQ(SimErrors(), "");
 }
 
-// A first instance in its start-up wait, played by the test: it holds the life object and has raised the flag
-// but has no window yet. A start meanwhile waits a bounded time for its window and brings it forward,
-// touching neither the flag nor the port; should the first one end without a window, the start takes over as
-// the only one.
-TEST_F(SecondInstanceTest, StartDuringTheFirstOnesStartUpWaitBringsItForwardOnceItHasAWindow) {
+TEST_F(SecondInstanceTest, StartWhileAFirstInstanceRunsOrStartsBringsItForwardWithoutTouchingTheKeyboard) {
   struct Case {
     const char* what;
-    std::uint32_t windowAtMs;     // 0: none
-    std::uint32_t firstEndsAtMs;  // 0: it goes on
+    PlayedFirst first;
     bool secondEnds;
-    std::uint32_t endsBeforeMs;
+    std::uint32_t endsBeforeMs;  // the second starts at 100 ms
   };
   const Case cases[] = {
-      {"its window comes after its one-second wait", 1100, 0, true, 1400},
-      {"it never gets a window", 0, 0, true, 2700},
-      {"it ends in its wait", 0, 800, false, 0},
+      {"it runs with its window", {false, 0, 0}, true, 200},
+      {"its window comes after its one-second wait", {true, 1100, 0}, true, 1400},
+      {"it never gets a window", {true, std::nullopt, 0}, true, 2700},
+      {"it ends in its wait", {true, std::nullopt, 800}, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -143,32 +138,7 @@ TEST_F(SecondInstanceTest, StartDuringTheFirstOnesStartUpWaitBringsItForwardOnce
     g_firstGot.clear();
     StoreSettings({true, 1, {}, {}});
     plat::Window firstWindow = plat::kNoWindow;
-    sim::StartProgram(kProgram, [&firstWindow, &c](plat::Instance instance) {
-      const plat::Handle life = plat::TakeLifeObject(LIFE_SETTINGS_PROGRAM, 0);
-      sim::RegSetByte(plat::RegRoot::CurrentUser, kHandoverKey, u"ZelqAppInited", 1);
-      if (c.firstEndsAtMs != 0) {
-        plat::Sleep(c.firstEndsAtMs);
-        plat::ReleaseLifeObject(life);
-        return 0;
-      }
-      if (c.windowAtMs == 0) {
-        plat::Sleep(60000);
-        return 0;
-      }
-      plat::Sleep(c.windowAtMs);
-      plat::WindowClass windowClass{};
-      windowClass.windowProc = FirstInstanceProc;
-      windowClass.instance = instance;
-      windowClass.className = u"FIRST";
-      plat::RegisterWindowClass(&windowClass);
-      firstWindow =
-          plat::CreateWindow(0, u"FIRST", kProductName, 0, 0, 0, 0, 0, plat::kNoWindow, 0, instance, nullptr);
-      plat::Message message{};
-      while (plat::GetMessage(&message) != 0) {
-        plat::DispatchMessage(&message);
-      }
-      return 0;
-    });
+    StartPlayedFirst(c.first, &firstWindow);
     sim::RunFor(100);
 
     const plat::Handle second = StartSettingsProgram();
@@ -180,15 +150,20 @@ TEST_F(SecondInstanceTest, StartDuringTheFirstOnesStartUpWaitBringsItForwardOnce
     }
     ASSERT_TRUE(sim::RunUntilCondition([second] { return sim::ProgramEnded(second); }, 5000));
     EXPECT_LT(sim::Now(), c.endsBeforeMs);
-    EXPECT_EQ(g_firstGot, c.windowAtMs != 0 ? std::vector<std::uint32_t>{WM_SHOW_SETTINGS}
-                                            : std::vector<std::uint32_t>{});
-    if (c.windowAtMs != 0) {
+    const bool hasWindow = c.first.windowAtMs.has_value();
+    EXPECT_EQ(g_firstGot,
+              hasWindow ? std::vector<std::uint32_t>{WM_SHOW_SETTINGS} : std::vector<std::uint32_t>{});
+    if (hasWindow) {
       EXPECT_EQ(plat::GetForegroundWindow(), firstWindow);
     }
-    EXPECT_EQ(StoredByte(kHandoverKey, u"ZelqAppInited"), std::optional<std::uint8_t>(1));
+    EXPECT_EQ(StoredByte(kHandoverKey, u"ZelqAppInited"),
+              std::optional<std::uint8_t>(c.first.inStartUpWait ? 1 : 0));
     EXPECT_EQ(SheetWindow(), plat::kNoWindow);
+    EXPECT_EQ(MainWindow(), plat::kNoWindow);
+    sim::RunFor(3000);
     EXPECT_FALSE(sim::PortIsOpen(kPort));
     EXPECT_TRUE(sim::LineSettingsHistory(kPort).empty());
+    EXPECT_EQ(StoredSetting(u"InitedFlag"), std::optional<std::uint8_t>(1));
     EXPECT_TRUE(EffectsOf(sim::EffectKind::HardwareKeyboard).empty());
     EXPECT_EQ(SimErrors(), "");
   }

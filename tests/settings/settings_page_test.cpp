@@ -2,6 +2,7 @@
 // embedded reader, the failures on the way, the click box and the trackbar poll, and every registry value.
 #include "keypath/key_path.h"
 #include "keypath/key_state.h"
+#include "portsetup/registry_store.h"
 #include "settings/prop_pge_config.h"
 #include "settings/resource_ids.h"
 #include "tests/settings/settings_test_support.h"
@@ -200,6 +201,50 @@ TEST_F(SettingsPageTest, FreshDeviceStartsEnabledAndKeepsTyping) {
   sim::RunFor(100);
   EXPECT_EQ(EffectsOf(sim::EffectKind::Post, typeAt).size(), 2u);
   EXPECT_EQ(SimErrors(), "");
+}
+
+// A fresh device (nothing stored): every choice the user makes on the page is stored, whatever was stored
+// before, and the driver reads it so. The box cleared is the keyboard switched off: OK then ends the program,
+// and the driver does not take the keyboard back against the click.
+TEST_F(SettingsPageTest, FreshDeviceStoresEveryChoice) {
+  struct Case {
+    const char* what;
+    bool beforeTheStart;  // the click comes in the first second, before the start timer has run
+    void (*choose)();
+    std::optional<std::uint8_t> inited, sound, repeat;
+  };
+  const Case cases[] = {
+      {"keyboard box cleared", false, [] { ClickCheckBox(IDC_ENABLE_KEYBOARD); }, 0, std::nullopt, 50},
+      {"keyboard box cleared in the first second", true, [] { ClickCheckBox(IDC_ENABLE_KEYBOARD); }, 0,
+       std::nullopt, 50},
+      {"click box ticked", false, [] { ClickCheckBox(IDC_ENABLE_SOUND); }, std::nullopt, 1, std::nullopt},
+      {"trackbar moved", false, [] { MoveTrackbar(240); }, std::nullopt, std::nullopt, 140},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartWorld();
+    StartWith({false, {}, {}, {}});
+    if (!c.beforeTheStart) {
+      ASSERT_TRUE(sim::RunUntilCondition(ReaderRunning, sim::Now() + 1100));
+      sim::RunFor(20);
+      ASSERT_FALSE(sim::RegKeyExists(plat::RegRoot::CurrentUser, kSettingsKey)) << "the start stores nothing";
+    }
+    c.choose();
+    sim::RunFor(1500);
+    EXPECT_EQ(StoredSetting(u"InitedFlag"), c.inited);
+    EXPECT_EQ(StoredSetting(u"RegSoundFlag"), c.sound);
+    EXPECT_EQ(StoredSetting(u"RegREPReat"), c.repeat);
+    const bool off = c.inited == std::optional<std::uint8_t>(0);
+    EXPECT_EQ(ReaderRunning(), !off);
+    // What the driver goes by when it would take the keyboard back.
+    EXPECT_EQ(KeyboardEnabledSetting(), !off);
+
+    PressSheetButton(plat::ID_OK);
+    sim::RunFor(500);
+    EXPECT_EQ(SheetWindow() == plat::kNoWindow, off) << "OK ends the program only with the keyboard off";
+    EXPECT_EQ(KeyboardEnabledSetting(), !off);
+    EXPECT_EQ(SimErrors(), "");
+  }
 }
 
 // The start timer fires once, also when its handler shows a box whose message loop runs timers: one box,
