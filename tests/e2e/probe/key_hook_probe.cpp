@@ -7,7 +7,7 @@
 //
 // Output, one line each:
 //   ready                              the hook is installed and the window is in the foreground
-//   key <vk> <scan> <flags>            a key event, each field in hex (vk e7 is a character: scan = the character)
+//   key <vk> <scan> <flags>            a key event, each field in hex (vk e7: a character, scan = it)
 //   <command's answer>                 see below
 // Stdin commands, one a line, carried out on the hook's thread in order with the keys:
 //   menu on|off      a window of class MNU exists / no longer exists (the key path then sends Enter, Tab and
