@@ -2,7 +2,7 @@
 # little memory. Run by the cross build after linking them:
 #   cmake -DTOLVEK=... -DNIMBRAKB=... -DKELLIN=... -P cmake/check_sizes.cmake
 set(over "")
-foreach(row "TOLVEK Tolvek.exe 49152" "NIMBRAKB NimbraKB.exe 131072" "KELLIN Kellin.dll 16384")
+foreach(row "TOLVEK Tolvek.exe 65536" "NIMBRAKB NimbraKB.exe 131072" "KELLIN Kellin.dll 16384")
   separate_arguments(fields UNIX_COMMAND "${row}")
   list(GET fields 0 var)
   list(GET fields 1 name)

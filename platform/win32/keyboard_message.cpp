@@ -10,7 +10,8 @@
 //     as the WM_CHAR of those keys, which is how a real Enter, Tab and Backspace act there. Sending them
 //     as virtual keys instead would leave the key down after the driver's lone Enter press;
 //   - a message without characters, and a character 0, stand for the virtual key itself: a key-down or
-//     key-up event of `vk` by the same rule (the arrows arrive this way);
+//     key-up event of `vk` by the same rule (the arrows arrive this way), with the scan code and extended
+//     flag of the desktop's keyboard (win32/key_scan.h), as an injected key event has them;
 //   - characters above 0xFFFF go as their two UTF-16 halves; values above 0x10FFFF are no characters and
 //     are dropped.
 // A real window as target gets the same as posted window messages: WM_CHAR for each pressed character,
@@ -18,6 +19,7 @@
 #include "platform/win32/win32_system.h"
 
 #include "platform/platform.h"
+#include "platform/win32/key_scan.h"
 #include "platform/win32/win32_cast.h"
 
 namespace plat {
@@ -34,8 +36,11 @@ class InputBatch {
  public:
   void Key(std::uint32_t vk, bool press) {
     INPUT& input = Next();
-    input.ki.wVk = static_cast<WORD>(vk & 0xFF);
-    input.ki.dwFlags = press ? 0 : KEYEVENTF_KEYUP;
+    const auto key = static_cast<std::uint8_t>(vk & 0xFF);
+    const win32::KeyScan scan = win32::ScanForKey(key, win32::LayoutInFront());
+    input.ki.wVk = key;
+    input.ki.wScan = scan.scan;
+    input.ki.dwFlags = (press ? 0 : KEYEVENTF_KEYUP) | (scan.extended ? KEYEVENTF_EXTENDEDKEY : 0);
   }
   void Unit(wchar_t unit, bool press) {
     INPUT& input = Next();
@@ -83,11 +88,14 @@ void SendToInputStream(std::uint32_t vk, std::uint32_t keyState, std::uint32_t c
 
 void PostToWindow(HWND window, std::uint32_t vk, std::uint32_t keyState, std::uint32_t count,
                   const std::uint32_t* keyStates, const std::uint32_t* chars) {
-  auto postKey = [window, vk](bool press) {
+  const win32::KeyScan scan =
+      win32::ScanForKey(static_cast<std::uint8_t>(vk & 0xFF), win32::LayoutOfWindow(window));
+  auto postKey = [window, vk, scan](bool press) {
     const LPARAM repeatOnce = 1;
     const LPARAM released = static_cast<LPARAM>(0xC0000000u);
+    const LPARAM key = (static_cast<LPARAM>(scan.scan) << 16) | (scan.extended ? LPARAM{1} << 24 : 0);
     PostMessageW(window, press ? WM_KEYDOWN : WM_KEYUP, vk & 0xFF,
-                 press ? repeatOnce : repeatOnce | released);
+                 key | (press ? repeatOnce : repeatOnce | released));
   };
   if (count == 0 || chars == nullptr) postKey(IsPress(keyState));
   for (std::uint32_t i = 0; chars != nullptr && i < count; ++i) {

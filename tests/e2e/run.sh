@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every end-to-end test of the Windows binaries under Wine: the smoke test of the harness, then the
-# scenarios of the driver, the settings program and the installer hooks (run_scenarios.sh). About 2 min.
+# scenarios of the driver, the settings program and the installer hooks (run_scenarios.sh), the fresh device,
+# the key codes that a program on the desktop sees (run_key_codes.sh), the settings page. About 3 min.
 #
 #   tests/e2e/run.sh [MINGW_BUILD_DIR] [NATIVE_BUILD_DIR]     (default build/mingw build/native)
 #
@@ -18,6 +19,7 @@ printf -- '--- e2e smoke (harness)\n'
 printf -- '--- e2e scenarios (Tolvek.exe, NimbraKB.exe, Kellin.dll)\n'
 "$here/run_scenarios.sh" "$mingw_build" "$native_build" || failed+=(scenarios)
 printf -- '--- e2e fresh device\n' && "$here/run_fresh_device.sh" "$mingw_build" "$native_build" || failed+=(fresh-device)
+printf -- '--- e2e key codes as the desktop sees them\n' && "$here/run_key_codes.sh" "$mingw_build" "$native_build" || failed+=(key-codes)
 printf -- '--- e2e settings page and removal\n' && "$here/run_settings_scenarios.sh" "$mingw_build" "$native_build" || failed+=(settings-page)
 
 if ((${#failed[@]})); then

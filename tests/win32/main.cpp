@@ -37,12 +37,14 @@ int ProgramMain(plat::Instance) {
   RunRegistryTests();
   RunEmulationTests();
   RunThreadTests();
+  RunThreadLocalTests();
   RunEventWaitTests();
   RunWatchingTests();
   RunSystemServiceTests();
   RunWindowTests();
   RunWindowOwnerTests();
   RunKeyboardTests();
+  RunKeyScanTests();
   RunMouseTests();
   RunDialogTests();
   RunPropertySheetTests();
