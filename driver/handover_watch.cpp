@@ -8,6 +8,7 @@
 #include "portsetup/com_port.h"
 #include "portsetup/joystick.h"
 #include "portsetup/registry_keys.h"
+#include "portsetup/registry_store.h"
 
 plat::Handle g_hWatchThread = 0;
 std::atomic<plat::Handle> g_hWatchWake{0};
@@ -27,16 +28,6 @@ enum class Keyboard {
 
 // The workers of an earlier run could not be ended yet (one was kept from running): tried again later.
 constexpr const plat::Char* kWorkersStillRunning = u"Unable to create the read thread";
-
-void WriteFlag(plat::RegKey key, std::uint8_t value) {
-  plat::RegWriteValue(key, REGVAL_HANDOVER, plat::REG_TYPE_BINARY, &value, 1);
-}
-
-// A missing or unreadable flag counts as lowered.
-bool FlagRaised(plat::RegKey key) {
-  std::uint8_t flag = 0;
-  return plat::RegReadByte(key, REGVAL_HANDOVER, &flag) && flag != 0;
-}
 
 // The key path stops: what was pressed before is typed or dropped, never after; every key is lifted, the
 // repeating key forgotten, the decoder starts fresh, and the port is closed. A worker that could not be ended
@@ -123,15 +114,14 @@ std::uint32_t HandoverWatchThread() {
   plat::RegKey key = 0;
   // First start on this device: the key is made here and watched like an existing one, or the settings
   // program started next would raise the flag in vain and find the port taken.
-  if (!plat::RegOpenKey(plat::RegRoot::CurrentUser, REGKEY_HANDOVER, &key) &&
-      !plat::RegCreateKey(plat::RegRoot::CurrentUser, REGKEY_HANDOVER, &key)) {
+  if (!OpenHandoverKey(&key)) {
     return 1;
   }
   Keyboard keyboard = g_driverStart == DriverStart::PortOpen         ? Keyboard::Reading
                       : g_driverStart == DriverStart::LeftToSettings ? Keyboard::Released
                                                                      : Keyboard::Lost;
   if (keyboard == Keyboard::Reading) {
-    WriteFlag(key, 0);
+    WriteHandoverFlag(key, false);
   }
 
   bool armed = false;
@@ -149,17 +139,17 @@ std::uint32_t HandoverWatchThread() {
     if (!armed && g_hHandoverChange != 0) {
       armed = plat::ArmRegKeyChange(key, g_hHandoverChange);
     }
-    bool raised = FlagRaised(key);
+    bool raised = HandoverFlagRaised(key);
     bool alive = SettingsAliveWatched();
 
     // Left raised by a settings program that has ended (killed): lowered, as at a start, so that the next
     // program's raise is a change that wakes this wait (a value written again unchanged may wake nobody).
     // Should a settings program have taken its life object meanwhile, its raise is put back.
     if (raised && !alive) {
-      WriteFlag(key, 0);
+      WriteHandoverFlag(key, false);
       alive = SettingsAliveWatched();
       if (alive) {
-        WriteFlag(key, 1);
+        WriteHandoverFlag(key, true);
       } else {
         raised = false;
       }

@@ -100,8 +100,9 @@ void WaitSlices(std::uint64_t start, std::uint32_t makeCount, KeyFate endsAt,
   std::uint64_t readerAwaitedSince = 0;  // + 1: since when the last slice waits for the reader to decode
   std::uint32_t slice = 1;
   for (;;) {
-    // A closed port is a stop: what is owed is typed at once, nothing waits or repeats.
-    if (FateOfKey(makeCount) >= endsAt || g_hComPort == plat::kInvalidHandle) {
+    // A closed port is a stop, a failed one the keyboard gone: what is owed is typed at once, nothing waits
+    // or repeats.
+    if (FateOfKey(makeCount) >= endsAt || g_hComPort == plat::kInvalidHandle || g_bPortFailed != 0) {
       return;
     }
     const std::uint64_t now = plat::GetMonotonicMs();
@@ -234,7 +235,7 @@ void OutputPass(plat::Char (&title)[TITLE_BUFFER_CHARS]) {
 
   const std::uint32_t firstMake = key.makeCount;
   for (std::uint32_t repeat = 0;; ++repeat) {
-    if (FateOfKey(firstMake) != KEY_STILL_PENDING || g_hComPort == plat::kInvalidHandle) {
+    if (FateOfKey(firstMake) != KEY_STILL_PENDING || g_hComPort == plat::kInvalidHandle || g_bPortFailed != 0) {
       return;
     }
     key = CopyPendingAction();

@@ -59,9 +59,8 @@ bool CNimbraKBSheet::OnInitDialog() {
 
 plat::LResult CNimbraKBSheet::WindowProc(std::uint32_t message, plat::WParam wParam, plat::LParam lParam) {
   if (message == plat::MSG_DESTROY) {
-    // The output thread goes first, so that nothing more is typed; one still running after the end's wait is
-    // ended again at the program's end, which lifts its keys then.
-    StopEmbeddedOutput();
+    // The key path stops: nothing more is read, what was pressed before is typed or dropped; a worker still
+    // running after the end's wait is ended again at the program's end, which lifts its keys then.
     StopEmbeddedReader();
     HandKeyboardBack();
     plat::PostQuitMessage(0);

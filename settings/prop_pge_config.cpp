@@ -1,7 +1,6 @@
 #include "settings/prop_pge_config.h"
 
 #include "keypath/key_state.h"
-#include "keypath/output_thread.h"
 #include "keypath/reader_thread.h"
 #include "portsetup/com_port.h"
 #include "portsetup/joystick.h"
@@ -190,8 +189,7 @@ bool CPropPgeConfig::ServesKeyboard() const {
 // thread would go on repeating a key held at that moment. The key path is stopped as at a disable, but the
 // box stays ticked: the port is waited for and read again when it returns, as the driver does.
 void CPropPgeConfig::NoticeLostPort() {
-  StopEmbeddedReader();
-  StopEmbeddedOutput();  // one still running is ended by the next start
+  StopEmbeddedReader();  // a worker still running is ended by the next start
   m_bPortLost = true;
   m_bPortLostTold = false;
   m_nPortLostAt = plat::GetTickCount();
@@ -207,7 +205,6 @@ void CPropPgeConfig::TryLostPortAgain() {
       m_bPortLost = false;
       // The keyboard may have lost its power with the line: the pulse resets it, as the driver's take-back.
       ApplyRtsPulse();
-      g_hOutputThread = plat::CreateThread(OutputThread);
       return;
     case ReaderStart::Failed:
       // Back, but refusing its set-up: the attempt has told the user, and trying on would tell it every half
@@ -246,7 +243,6 @@ void CPropPgeConfig::DisableKeyboard() {
   if (m_nPollTimer != 0) {
     KillTimer(m_nPollTimer);
   }
-  StopEmbeddedOutput();
   g_bSoundOn = 0;
   // The user's click: stored also on a device where nothing was stored yet, or the driver would take the
   // keyboard back against it.

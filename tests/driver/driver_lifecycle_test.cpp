@@ -297,19 +297,25 @@ TEST_P(EndTest, EndsEveryWorkerAndTheProgramWhileAKeyRepeats) {
 
   ASSERT_TRUE(sim::ProgramEnded(driver));
   EXPECT_EQ(sim::ProgramExitCode(driver), 0);
+  // The watcher first, so that it cannot release or take back the keyboard meanwhile (2); then the key path's
+  // stop: the output thread ends by itself once nothing is owed (0) or from outside (1), the reader by itself
+  // at its closed port (0) or from outside (2).
+  std::uint32_t code = 0;
   for (plat::Handle thread : {g_hWatchThread, g_hOutputThread, g_hReaderThread}) {
-    std::uint32_t code = 0;
     ASSERT_TRUE(sim::ThreadEnded(thread));
-    ASSERT_TRUE(sim::ThreadExitCode(thread, &code));
-    EXPECT_EQ(code, 2u);
   }
-  // The output thread first, so that nothing more is typed, then the watcher, so that it cannot end the
-  // reader meanwhile, then the reader.
+  ASSERT_TRUE(sim::ThreadExitCode(g_hWatchThread, &code));
+  EXPECT_EQ(code, 2u);
+  ASSERT_TRUE(sim::ThreadExitCode(g_hOutputThread, &code));
+  EXPECT_TRUE(code == 0u || code == 1u) << code;
+  ASSERT_TRUE(sim::ThreadExitCode(g_hReaderThread, &code));
+  EXPECT_TRUE(code == 0u || code == 2u) << code;
   std::vector<plat::Handle> endOrder;
   for (const sim::ThreadEndFromOutside& end : sim::ThreadEndsFromOutside()) {
-    endOrder.push_back(end.thread);
+    if (!end.alreadyEnded) endOrder.push_back(end.thread);
   }
-  EXPECT_EQ(endOrder, (std::vector<plat::Handle>{g_hOutputThread, g_hWatchThread, g_hReaderThread}));
+  ASSERT_FALSE(endOrder.empty());
+  EXPECT_EQ(endOrder.front(), g_hWatchThread);
   EXPECT_EQ(TypingBetween(endedAt + 1, sim::Now() + 1), "");
   EXPECT_EQ(KeyStateProblems(), "");
   EXPECT_EQ(ThreadsEndedWithoutTheLock({g_hWatchThread, g_hOutputThread, g_hReaderThread}), "");
