@@ -13,8 +13,10 @@ std::atomic<std::uint32_t> g_bPortFailed{0};
 std::atomic<plat::Handle> g_hPortFailedWake{0};
 std::atomic<std::uint32_t> g_bReaderTakingInput{0};
 
+// The port first: a byte that leaves it between the two looks was taken by a reader that had set the flag
+// before its read, so the second look sees it.
 bool ReaderHasUndecodedInput() {
-  return g_bReaderTakingInput != 0 || plat::SerialInputPending(g_hComPort);
+  return plat::SerialInputPending(g_hComPort) || g_bReaderTakingInput != 0;
 }
 
 void ResetReaderState() {
