@@ -38,15 +38,10 @@ void ReleaseKeyboard() {
   plat::LeaveLock(&g_csPortOwner);
 }
 
-// The life object of the settings program, opened once it exists and kept open: a program started later
-// takes the same object.
-plat::Handle g_hSettingsLife = 0;
-
+// Whether a settings program is alive, looked at without taking its life object and without keeping it
+// open (the object lives only while a program has it open).
 bool SettingsAliveWatched() {
-  if (g_hSettingsLife == 0) {
-    g_hSettingsLife = plat::OpenLifeObject(LIFE_SETTINGS_PROGRAM);
-  }
-  return g_hSettingsLife != 0 && plat::LifeObjectHeld(g_hSettingsLife);
+  return plat::LifeObjectInUse(LIFE_SETTINGS_PROGRAM);
 }
 
 // Closes the port of a take-back that failed half-way; nothing of this run reads it.
@@ -74,12 +69,7 @@ void InitHandoverWatch() {
 }
 
 bool SettingsProgramAlive() {
-  const plat::Handle life = plat::OpenLifeObject(LIFE_SETTINGS_PROGRAM);
-  const bool alive = life != 0 && plat::LifeObjectHeld(life);
-  if (life != 0) {
-    plat::CloseHandle(life);
-  }
-  return alive;
+  return SettingsAliveWatched();
 }
 
 const plat::Char* TakeKeyboard() {
@@ -110,7 +100,6 @@ const plat::Char* TakeKeyboard() {
 }
 
 std::uint32_t HandoverWatchThread() {
-  g_hSettingsLife = 0;
   plat::RegKey key = 0;
   // First start on this device: the key is made here and watched like an existing one, or the settings
   // program started next would raise the flag in vain and find the port taken.
@@ -194,11 +183,13 @@ std::uint32_t HandoverWatchThread() {
                                       reinterpret_cast<plat::LParam>(text));
     }
 
-    // The settings program's end is watched only while it has the keyboard; a lost port is tried again at a
-    // slow pace, never spinning; without a notification armed, the flag is looked at once a second.
-    const plat::Handle life = keyboard == Keyboard::Released && alive ? g_hSettingsLife : 0;
+    // The settings program's end is watched only while it has the keyboard, through a handle opened for this
+    // wait alone; a lost port is tried again at a slow pace, never spinning; without a notification armed,
+    // or without a handle to wait on, the flag and the program are looked at once a second.
+    const plat::Handle life =
+        keyboard == Keyboard::Released && alive ? plat::OpenLifeObject(LIFE_SETTINGS_PROGRAM) : 0;
     std::uint32_t timeoutMs = keyboard == Keyboard::Lost ? WATCH_LOST_PORT_RETRY_MS : plat::kWaitForever;
-    if (!armed && timeoutMs > WATCH_FALLBACK_POLL_MS) {
+    if ((!armed || (keyboard == Keyboard::Released && alive && life == 0)) && timeoutMs > WATCH_FALLBACK_POLL_MS) {
       timeoutMs = WATCH_FALLBACK_POLL_MS;
     }
     const plat::Handle wake = g_hWatchWake;
@@ -207,6 +198,9 @@ std::uint32_t HandoverWatchThread() {
     } else if (plat::WaitWatch(wake, armed ? g_hHandoverChange.load() : 0, life, timeoutMs) ==
                plat::WATCH_CHANGED) {
       armed = false;
+    }
+    if (life != 0) {
+      plat::CloseHandle(life);
     }
   }
 }

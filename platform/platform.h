@@ -265,8 +265,14 @@ Handle TakeLifeObject(const Char* name, std::uint32_t waitMs);
 bool ReleaseLifeObject(Handle life);
 // Opens the life object of another program to watch it; 0 when no such object exists.
 Handle OpenLifeObject(const Char* name);
-// Whether a thread other than the caller holds the object at this moment.
+// Whether a thread other than the caller holds the object at this moment. (On the desktop the look takes a
+// free object for an instant: a program that then takes it without waiting may fail. Programs look with
+// LifeObjectInUse instead.)
 bool LifeObjectHeld(Handle life);
+// Whether any program has the named life object now (its holder, or one waiting to take it), looked at
+// without taking it and without keeping a handle: the object exists only while a program has it open. An
+// object that exists but may not be opened for lack of rights counts as in use.
+bool LifeObjectInUse(const Char* name);
 
 // What ended a WaitWatch.
 inline constexpr std::uint32_t WATCH_WOKEN = 0;       // the watch event was set

@@ -32,13 +32,9 @@ bool OwnedByThisProgram(plat::Window window) {
   return plat::GetWindowProgramName(window, name, kTextChars) > 0 && SameName(name, kProgramName);
 }
 
+// Looked at without taking it: a look that took it for an instant could make another start's take fail.
 bool LifeObjectHeldByAnother() {
-  const plat::Handle life = plat::OpenLifeObject(LIFE_SETTINGS_PROGRAM);
-  const bool held = life != 0 && plat::LifeObjectHeld(life);
-  if (life != 0) {
-    plat::CloseHandle(life);
-  }
-  return held;
+  return plat::LifeObjectInUse(LIFE_SETTINGS_PROGRAM);
 }
 
 }  // namespace
@@ -80,7 +76,8 @@ plat::Handle TakeLifeObjectAfterFirstInstance(bool* secondInstance) {
   const std::uint32_t startedAt = plat::GetTickCount();
   for (;;) {
     if (!LifeObjectHeldByAnother()) {
-      return plat::TakeLifeObject(LIFE_SETTINGS_PROGRAM, 0);
+      // A short wait: a driver's watcher that waits on the object takes it for an instant when it is freed.
+      return plat::TakeLifeObject(LIFE_SETTINGS_PROGRAM, kLookAgainMs);
     }
     if (BringRunningInstanceForward() || plat::GetTickCount() - startedAt >= kFirstWindowWaitMs) {
       *secondInstance = true;

@@ -79,6 +79,11 @@ Handle OpenLifeObject(const Char* name) {
   return NewHandle(HandleKind::Event, reinterpret_cast<std::intptr_t>(life));
 }
 
+bool LifeObjectInUse(const Char* name) {
+  SwitchPoint();
+  return LifeByName(Text(name)) != nullptr;
+}
+
 bool LifeObjectHeld(Handle life) {
   SwitchPoint();
   EventRec* e = LifeByHandle(life);

@@ -59,6 +59,15 @@ Handle OpenLifeObject(const Char* name) {
   return mutex == nullptr ? 0 : win32::FromKernel(mutex);
 }
 
+// Opened for nothing but to see that it exists, and closed at once: the object lives while a program has it
+// open, and an open takes nothing.
+bool LifeObjectInUse(const Char* name) {
+  HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, win32::Wide(name));
+  if (mutex == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+  ::CloseHandle(mutex);
+  return true;
+}
+
 // A free mutex is taken by the test and freed again at once.
 bool LifeObjectHeld(Handle life) {
   if (life == 0) return false;
