@@ -258,7 +258,7 @@ bool ArmRegKeyChange(RegKey key, Handle watchEvent);
 Handle TakeLifeObject(const Char* name, std::uint32_t waitMs);
 // Frees a taken life object and closes its handle.
 bool ReleaseLifeObject(Handle life);
-// Opens the life object of another program to watch it; 0 when no such object exists.
+// Opens another program's life object to watch it; 0 when none exists; one it may not open counts as held.
 Handle OpenLifeObject(const Char* name);
 // Whether a thread other than the caller holds the object at this moment.
 bool LifeObjectHeld(Handle life);

@@ -54,9 +54,16 @@ bool ReleaseLifeObject(Handle life) {
   return ::CloseHandle(win32::Kernel(life)) != FALSE;
 }
 
+// A mutex that exists but may not be opened was made by a program with more rights than the caller's (an
+// elevated program's mutex grants its unelevated user nothing): its holder lives, and the object is held. It
+// is stood for by an event that is never set, which the test below takes for held and a wait never sees
+// freed: its end is learned from the registry's changes alone.
 Handle OpenLifeObject(const Char* name) {
   HANDLE mutex = OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, win32::Wide(name));
-  return mutex == nullptr ? 0 : win32::FromKernel(mutex);
+  if (mutex != nullptr) return win32::FromKernel(mutex);
+  if (GetLastError() != ERROR_ACCESS_DENIED) return 0;
+  HANDLE unreachable = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  return unreachable == nullptr ? 0 : win32::FromKernel(unreachable);
 }
 
 // A free mutex is taken by the test and freed again at once.
