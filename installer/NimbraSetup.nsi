@@ -173,6 +173,7 @@ Section "Install"
   ${EndIf}
   ; What an earlier removal or installation left for the restart in this folder is taken back first: the
   ; files installed now stay.
+  StrCpy $RestartFolder $INSTDIR
   Call WithdrawRestartOperations
   InitPluginsDir
   File "/oname=$PLUGINSDIR\Kellin.dll" "${BINARIES}/Kellin.dll"
@@ -340,8 +341,8 @@ Function SignedInUsersToken
       System::Call '*$R7(p .R4)'
       StrCpy $R6 1
       ; WinLocalSystemSid 22, WinLocalServiceSid 23, WinNetworkServiceSid 24
-      ${For} $R5 22 24
-        System::Call 'advapi32::IsWellKnownSid(p R4, i R5) i.R3'
+      ${For} $R2 22 24
+        System::Call 'advapi32::IsWellKnownSid(p R4, i R2) i.R3'
         ${IfThen} $R3 != 0 ${|} StrCpy $R6 0 ${|}
       ${Next}
     ${EndIf}
@@ -445,6 +446,7 @@ Section "Uninstall"
   StrCpy $R9 "$INSTDIR\NimbraKB.exe"
   Call un.WaitUntilFileIsFree
   ; A replacement that an upgrade left for the restart would bring a program back into the removed folder.
+  StrCpy $RestartFolder $INSTDIR
   Call un.WithdrawRestartOperations
 
   StrCpy $Kept ""
@@ -483,4 +485,12 @@ Section "Uninstall"
   DeleteRegKey /ifempty HKLM "${EMULATION_KEY}\AppAtEvent"
   DeleteRegKey /ifempty HKLM "${EMULATION_KEY}"
   DeleteRegKey /ifempty HKLM "Software\Nimbra"
+
+  ; The uninstaller runs from a copy of itself in the temporary folder, which cannot delete itself and which
+  ; NSIS leaves to be deleted at the restart: the copy stays in the temporary folder instead (which the
+  ; system's clean-up empties), so that a removal asks for no restart of its own.
+  ${If} $EXEDIR != $INSTDIR
+    StrCpy $RestartFolder $EXEDIR
+    Call un.WithdrawRestartOperations
+  ${EndIf}
 SectionEnd

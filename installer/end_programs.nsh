@@ -30,10 +30,10 @@ Function ${UN}EnableDebugPrivilege
 FunctionEnd
 
 Function ${UN}EndProgramsInFolder
+  Call ${UN}EnableDebugPrivilege
   Exch $1  ; grace in ms
   Exch
   Exch $2  ; folder
-  Call ${UN}EnableDebugPrivilege
   System::Call 'kernel32::GetTickCount() i.r9'
   ; TH32CS_SNAPPROCESS
   System::Call 'kernel32::CreateToolhelp32Snapshot(i 2, i 0) p.r3'

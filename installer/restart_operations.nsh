@@ -2,20 +2,22 @@
 ; a list of strings (REG_MULTI_SZ) in pairs: a file's NT path ("\??\C:\..."), then where it goes: an empty
 ; string to delete it, else the new path, after a "!" when it replaces a file that is there.
 ;
-; WithdrawRestartOperations takes back every such operation on the installation folder ($INSTDIR) or on a
-; file in it: a removal that left a file in use for the restart, followed by an installation before the
+; WithdrawRestartOperations takes back every such operation on the folder $RestartFolder (the installation
+; folder, as a rule) or on a file in it: a removal that left a file in use for the restart, followed by an installation before the
 ; restart, would otherwise lose the newly installed file (and the folder) at the restart; and an upgrade's
 ; replacement put off to the restart would bring a removed program back. A copy that was to replace a file
 ; is deleted with its operation. The caller then puts off what it cannot do now itself.
 ; Changes $0 to $9 and $R0 to $R8.
+
+Var RestartFolder
 
 !define SESSION_MANAGER_KEY "SYSTEM\CurrentControlSet\Control\Session Manager"
 !define PENDING_RENAMES "PendingFileRenameOperations"
 
 !macro RestartOperations UN
 ; The NT path on the stack (with or without the "!" of a replacement) is replaced by 1 when it names
-; $INSTDIR or a file in it, else by 0.
-Function ${UN}InInstallFolder
+; $RestartFolder or a file in it, else by 0.
+Function ${UN}InRestartFolder
   Exch $0
   Push $1
   Push $2
@@ -24,10 +26,10 @@ Function ${UN}InInstallFolder
     StrCpy $0 $0 "" 1
   ${EndIf}
   StrCpy $1 0
-  StrLen $2 "\??\$INSTDIR\"
+  StrLen $2 "\??\$RestartFolder\"
   StrCpy $2 $0 $2
-  ${If} $2 == "\??\$INSTDIR\"  ; LogicLib's == ignores case, as the file system does
-  ${OrIf} $0 == "\??\$INSTDIR"
+  ${If} $2 == "\??\$RestartFolder\"  ; LogicLib's == ignores case, as the file system does
+  ${OrIf} $0 == "\??\$RestartFolder"
     StrCpy $1 1
   ${EndIf}
   StrCpy $0 $1
@@ -54,7 +56,7 @@ Function ${UN}WithdrawRestartOperations
   Pop $4
   System::Alloc $3
   Pop $5
-  System::Call 'advapi32::RegQueryValueExW(p r1, w "${PENDING_RENAMES}", p 0, p 0, p r4, *i r3 .r6) i.r0'
+  System::Call 'advapi32::RegQueryValueExW(p r1, w "${PENDING_RENAMES}", p 0, p 0, p r4, *i r3 r6) i.r0'
   ${If} $0 != 0
     StrCpy $6 0
   ${EndIf}
@@ -77,10 +79,10 @@ Function ${UN}WithdrawRestartOperations
     System::Call 'kernel32::lstrcpynW(w .R0, p R1, i ${NSIS_MAX_STRLEN})'
     System::Call 'kernel32::lstrcpynW(w .R8, p R5, i ${NSIS_MAX_STRLEN})'
     Push $R0
-    Call ${UN}InInstallFolder
+    Call ${UN}InRestartFolder
     Pop $R2
     Push $R8
-    Call ${UN}InInstallFolder
+    Call ${UN}InRestartFolder
     Pop $R3
     ${If} $R2 == 1
     ${OrIf} $R3 == 1
