@@ -7,8 +7,8 @@
 ;
 ; Silent use:   NimbraSetup.exe /S [/PORT=COMn] [/D=FOLDER]      Uninstall.exe /S
 ; The port (default: the one set before, else COM1) is the desktop serial port behind the product's "COM1:";
-; a name that is no COM1 to COM999 ends a silent installation with exit code 2, and so does a folder whose
-; permissions cannot be set. Exit code 3010 (ERROR_SUCCESS_REBOOT_REQUIRED), of the installation as of the
+; a name that is no COM1 to COM999 ends a silent installation with exit code 2, and so does a folder outside
+; Program Files that holds other files or whose permissions cannot be set. Exit code 3010 (ERROR_SUCCESS_REBOOT_REQUIRED), of the installation as of the
 ; removal: files in use are replaced or removed when Windows restarts, which finishes the job. Neither leaves
 ; anything for the restart otherwise.
 ;
@@ -56,7 +56,7 @@ Var Kept
 Var AtRestart
 
 Page custom PortPage PortPageLeave
-Page directory
+Page directory "" "" DirectoryPageLeave
 Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
@@ -150,6 +150,15 @@ Function PortPage
   nsDialogs::Show
 FunctionEnd
 
+Function DirectoryPageLeave
+  Call CheckInstallFolder
+  ${If} $0 == 2
+    MessageBox MB_OK|MB_ICONEXCLAMATION "$INSTDIR holds other files. Please choose a new folder for the \
+      keyboard's programs (or one in Program Files)."
+    Abort
+  ${EndIf}
+FunctionEnd
+
 Function PortPageLeave
   ${NSD_GetText} $PortField $Port
   Call CheckPortName
@@ -165,7 +174,12 @@ Section "Install"
   SetRebootFlag false
   StrCpy $AtRestart ""
   Call SecureInstallFolder
-  ${If} $0 != 1
+  ${If} $0 == 2
+    MessageBox MB_OK|MB_ICONSTOP "$INSTDIR holds other files. Please choose a new folder for the keyboard's \
+      programs (or one in Program Files)." /SD IDOK
+    SetErrorLevel 2
+    Abort
+  ${ElseIf} $0 != 1
     MessageBox MB_OK|MB_ICONSTOP "The permissions of $INSTDIR cannot be set so that only administrators may \
       change the driver in it (a drive without permissions?). Please choose another folder." /SD IDOK
     SetErrorLevel 2

@@ -16,7 +16,7 @@
 #               with exit code 3010; a plain installation, upgrade and removal leave nothing for the restart
 #               (the list of restart-time file operations stays empty)
 #   elsewhere   an installation in a folder outside Program Files (whose permissions Wine cannot show), and
-#               its removal
+#               its removal; a folder outside that holds other files is refused
 #
 #   tests/installer/run.sh [MINGW_BUILD_DIR] [NATIVE_BUILD_DIR]     (default build/mingw build/native)
 #
@@ -396,23 +396,38 @@ check "a removal with nothing held removes the folder and leaves nothing for the
 
 # --- a folder outside Program Files ------------------------------------------------------------------------
 # It gets the permissions of Program Files; Wine keeps no permissions of files (it answers from the owner's
-# and others' mode bits), so only the installation and removal around that step are seen here.
+# and others' mode bits), so only the installation and removal around that step are seen here. (NSIS takes
+# /D= unquoted and last, and Wine quotes an argument with a space: the folder's name has none.)
 other_folder() {
-  local status=0 dir="$drive_c/Tools/Nimbra Keyboard" f ok=0
-  (cd "$drive_c" && e2e_wine 120 'C:\NimbraSetup.exe' /S /PORT=com5 '/D=C:\Tools\Nimbra Keyboard' \
+  local status=0 dir="$drive_c/Tools/NimbraKeyboard" f ok=0
+  (cd "$drive_c" && e2e_wine 120 'C:\NimbraSetup.exe' /S /PORT=com5 '/D=C:\Tools\NimbraKeyboard' \
     >"$E2E_DIR/setup-other.out" 2>&1) || status=$?
-  (( status == 0 )) || { info "NimbraSetup.exe /S /D=C:\Tools\Nimbra Keyboard: exit code $status"; return 1; }
+  (( status == 0 )) || { info "NimbraSetup.exe /S /D=C:\Tools\NimbraKeyboard: exit code $status"; return 1; }
   for f in Tolvek.exe NimbraKB.exe Kellin.dll Uninstall.exe; do
     [[ -f "$dir/$f" ]] || { info "missing: $dir/$f"; ok=1; }
   done
   [[ ! -e "$program_dir" ]] || { info "it installed in Program Files"; ok=1; }
-  (cd "$drive_c" && e2e_wine 120 'C:\Tools\Nimbra Keyboard\Uninstall.exe' /S >/dev/null 2>&1) || true
+  (cd "$drive_c" && e2e_wine 120 'C:\Tools\NimbraKeyboard\Uninstall.exe' /S >/dev/null 2>&1) || true
   local deadline=$(( $(e2e_now_us) + 60000000 ))
   while [[ -e "$dir" ]] && (( $(e2e_now_us) < deadline )); do sleep 0.2; done
   [[ ! -e "$dir" ]] || { info "the folder outside Program Files is still there after its removal"; ok=1; }
+  nothing_pending || ok=1
   return $ok
 }
 check "an installation in a folder outside Program Files succeeds, and its removal removes it" other_folder
+# A folder that holds other things keeps its permissions: the installer takes no such folder.
+foreign_folder_refused() {
+  local status=0 dir="$drive_c/Tools/Shared" ok=0
+  mkdir -p "$dir"
+  printf 'not ours\n' >"$dir/notes.txt"
+  (cd "$drive_c" && e2e_wine 120 'C:\NimbraSetup.exe' /S /PORT=com5 '/D=C:\Tools\Shared' \
+    >"$E2E_DIR/setup-shared.out" 2>&1) || status=$?
+  (( status == 2 )) || { info "NimbraSetup.exe /S /D=C:\Tools\Shared: exit code $status, expected 2"; ok=1; }
+  [[ ! -e "$dir/Tolvek.exe" ]] || { info "it installed in the shared folder"; ok=1; }
+  [[ "$(cat "$dir/notes.txt")" == 'not ours' ]] || { info "the shared folder's file changed"; ok=1; }
+  return $ok
+}
+check "a folder outside Program Files that holds other files is refused with exit code 2" foreign_folder_refused
 
 e2e_send target quit || true
 info "installer round trip took $(elapsed_ms "$started") ms"
