@@ -206,7 +206,7 @@ Section "Install"
     ; Earlier versions kept the driver in the Windows folder.
     ${If} ${FileExists} "$WINDIR\Tolvek.exe"
       Push $WINDIR
-      Push 0
+      Push 5000
       Call EndProgramsInFolder
       StrCpy $R9 "$WINDIR\Tolvek.exe"
       Call WaitUntilFileIsFree

@@ -34,6 +34,9 @@ Function ${UN}EndProgramsInFolder
   Exch $1  ; grace in ms
   Exch
   Exch $2  ; folder
+  ; A program started by its short (8.3) path is known by that path: both are compared in their long form.
+  System::Call 'kernel32::GetLongPathNameW(w r2, w .r0, i ${NSIS_MAX_STRLEN}) i.r5'
+  ${IfThen} $5 <> 0 ${|} StrCpy $2 $0 ${|}
   System::Call 'kernel32::GetTickCount() i.r9'
   ; TH32CS_SNAPPROCESS
   System::Call 'kernel32::CreateToolhelp32Snapshot(i 2, i 0) p.r3'
@@ -54,6 +57,8 @@ Function ${UN}EndProgramsInFolder
         StrCpy $8 ${NSIS_MAX_STRLEN}
         System::Call 'kernel32::QueryFullProcessImageNameW(p r7, i 0, w .r6, *i r8) i.r0'
         ${IfThen} $0 == 0 ${|} StrCpy $6 "" ${|}
+        System::Call 'kernel32::GetLongPathNameW(w r6, w .r0, i ${NSIS_MAX_STRLEN}) i.r8'
+        ${IfThen} $8 <> 0 ${|} StrCpy $6 $0 ${|}
         ${If} $6 == "$2\Tolvek.exe"
         ${OrIf} $6 == "$2\NimbraKB.exe"
           System::Call 'kernel32::GetTickCount() i.r0'
