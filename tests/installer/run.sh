@@ -275,7 +275,8 @@ all_installed || true
 # taken, and waits). Another program holds the driver's file open, so it cannot be deleted now.
 e2e_wine_bg settings 400 "$program_dir/NimbraKB.exe"
 settings_pid=$(wait_program NimbraKB.exe 20) || settings_pid=""
-e2e_wine_bg elsewhere 400 explorer /desktop=NimbraElsewhere,640x480 'C:\Program Files\Nimbra Keyboard\Tolvek.exe'
+e2e_wine_bg elsewhere 400 explorer /desktop=NimbraElsewhere,640x480 \
+  'C:\Program Files\Nimbra Keyboard\Tolvek.exe'
 elsewhere_pid=""
 for _ in $(seq 100); do
   elsewhere_pid=$(program_pids Tolvek.exe | grep -vx "$driver_pid" | head -n1 || true)
@@ -319,7 +320,9 @@ both_ended() {
   return $ok
 }
 check "the removal ends the driver and the settings program" both_ended
-elsewhere_ended() { e2e_wait_gone "$elsewhere_pid" 10 || { info "the driver on the other desktop still runs"; return 1; }; }
+elsewhere_ended() {
+  e2e_wait_gone "$elsewhere_pid" 10 || { info "the driver on the other desktop still runs"; return 1; }
+}
 check "it ends the driver on the other desktop too" elsewhere_ended
 nothing_left() {
   local f ok=0
@@ -382,7 +385,7 @@ replaced_at_restart() {
 }
 check "the restart replaces the held driver with the new one" replaced_at_restart
 
-# --- a plain removal -----------------------------------------------------------------------------------------
+# --- a plain removal --------------------------------------------------------------------------------------
 plain_removal() {
   local deadline
   (cd "$drive_c" && e2e_wine 120 'C:\Program Files\Nimbra Keyboard\Uninstall.exe' /S >/dev/null 2>&1) || true
@@ -427,7 +430,8 @@ foreign_folder_refused() {
   [[ "$(cat "$dir/notes.txt")" == 'not ours' ]] || { info "the shared folder's file changed"; ok=1; }
   return $ok
 }
-check "a folder outside Program Files that holds other files is refused with exit code 2" foreign_folder_refused
+check "a folder outside Program Files that holds other files is refused with exit code 2" \
+  foreign_folder_refused
 
 e2e_send target quit || true
 info "installer round trip took $(elapsed_ms "$started") ms"
