@@ -5,9 +5,12 @@
 ;
 ;   makensis -DBINARIES=<folder with Tolvek.exe, NimbraKB.exe, Kellin.dll> -DOUTFILE=<path> NimbraSetup.nsi
 ;
-; Silent use:   NimbraSetup.exe /S [/PORT=COMn]      Uninstall.exe /S
+; Silent use:   NimbraSetup.exe /S [/PORT=COMn] [/D=FOLDER]      Uninstall.exe /S
 ; The port (default: the one set before, else COM1) is the desktop serial port behind the product's "COM1:";
-; a name that is no COM1 to COM999 ends a silent installation with exit code 2.
+; a name that is no COM1 to COM999 ends a silent installation with exit code 2, and so does a folder outside
+; Program Files that holds other files or whose permissions cannot be set. Exit code 3010 (ERROR_SUCCESS_REBOOT_REQUIRED), of the installation as of the
+; removal: files in use are replaced or removed when Windows restarts, which finishes the job. Neither leaves
+; anything for the restart otherwise.
 ;
 ; Files: everything in the program folder ("Nimbra Keyboard": not the settings window's title, which the
 ; hooks look windows up by, so that the folder's own window is never taken for the settings program). The
@@ -16,7 +19,11 @@
 ; folder (ProgramFolder) in HKLM\Software\Nimbra\Emulation, the uninstaller's entry under
 ; HKLM\...\Uninstall\ArvoNimbraKeyboard; the log-on start is the hooks' (per machine: HKLM's Run key).
 ; The installer runs elevated, so the driver it starts at the end is started with the desktop shell's own
-; token: as the logged-on user, unelevated, reading that user's settings.
+; token: as the logged-on user, unelevated, reading that user's settings; never as a service account or
+; outside a signed-in user's session.
+;
+; The hook library is called from the plug-in folder and freed after each call ("?u"), so that the folder
+; can be deleted when the installer ends (a library still loaded would leave it for the restart).
 
 Unicode true
 Target amd64-unicode
@@ -49,13 +56,41 @@ Var Kept
 Var AtRestart
 
 Page custom PortPage PortPageLeave
-Page directory
+Page directory "" "" DirectoryPageLeave
 Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
 
 !include "port_name.nsh"
 !insertmacro CheckPortName ""
+!include "restart_operations.nsh"
+!insertmacro RestartOperations ""
+!insertmacro RestartOperations "un."
+!include "end_programs.nsh"
+!insertmacro EndPrograms ""
+!insertmacro EndPrograms "un."
+!include "folder_permissions.nsh"
+
+; After an operation that may have been put off to the restart: notes PATH in $AtRestart when it was.
+!macro NoteRestart PATH
+  ${If} ${RebootFlag}
+    StrCpy $AtRestart "$AtRestart$\r$\n${PATH}"
+    SetRebootFlag false
+  ${EndIf}
+!macroend
+; Installs a file in $INSTDIR; one in use is written beside it and replaces it at the restart.
+!macro InstallFile NAME
+  ClearErrors
+  SetOverwrite try
+  File "${BINARIES}/${NAME}"
+  SetOverwrite on
+  ${If} ${Errors}
+    GetTempFileName $R0 "$INSTDIR"
+    File "/oname=$R0" "${BINARIES}/${NAME}"
+    Rename /REBOOTOK "$R0" "$INSTDIR\${NAME}"
+    !insertmacro NoteRestart "$INSTDIR\${NAME}"
+  ${EndIf}
+!macroend
 
 Function .onInit
   SetRegView 64
@@ -115,6 +150,15 @@ Function PortPage
   nsDialogs::Show
 FunctionEnd
 
+Function DirectoryPageLeave
+  Call CheckInstallFolder
+  ${If} $0 == 2
+    MessageBox MB_OK|MB_ICONEXCLAMATION "$INSTDIR holds other files. Please choose a new folder for the \
+      keyboard's programs (or one in Program Files)."
+    Abort
+  ${EndIf}
+FunctionEnd
+
 Function PortPageLeave
   ${NSD_GetText} $PortField $Port
   Call CheckPortName
@@ -127,43 +171,76 @@ FunctionEnd
 Section "Install"
   SetRegView 64
   SetShellVarContext all
+  SetRebootFlag false
+  StrCpy $AtRestart ""
+  Call SecureInstallFolder
+  ${If} $0 == 2
+    MessageBox MB_OK|MB_ICONSTOP "$INSTDIR holds other files. Please choose a new folder for the keyboard's \
+      programs (or one in Program Files)." /SD IDOK
+    SetErrorLevel 2
+    Abort
+  ${ElseIf} $0 != 1
+    MessageBox MB_OK|MB_ICONSTOP "The permissions of $INSTDIR cannot be set so that only administrators may \
+      change the driver in it (a drive without permissions?). Please choose another folder." /SD IDOK
+    SetErrorLevel 2
+    Abort
+  ${EndIf}
+  ; What an earlier removal or installation left for the restart in this folder is taken back first: the
+  ; files installed now stay.
+  StrCpy $RestartFolder $INSTDIR
+  Call WithdrawRestartOperations
   InitPluginsDir
   File "/oname=$PLUGINSDIR\Kellin.dll" "${BINARIES}/Kellin.dll"
   ${If} $Previous != ""
     ; Over an earlier installation: its programs are running and their files in use, so they are ended
-    ; first, as its removal would.
+    ; first, as its removal would; in other sessions too.
     DetailPrint "Ending the running keyboard programs"
-    System::Call '$PLUGINSDIR\Kellin.dll::Uninstall_Init(p $HWNDPARENT, w "$Previous") i.r0'
+    System::Call '$PLUGINSDIR\Kellin.dll::Uninstall_Init(p $HWNDPARENT, w "$Previous") i.r0 ?u'
+    Push $Previous
+    Push 5000
+    Call EndProgramsInFolder
     StrCpy $R9 "$Previous\Tolvek.exe"
     Call WaitUntilFileIsFree
     StrCpy $R9 "$Previous\NimbraKB.exe"
     Call WaitUntilFileIsFree
     ; Earlier versions kept the driver in the Windows folder.
-    StrCpy $R9 "$WINDIR\Tolvek.exe"
-    Call WaitUntilFileIsFree
-    Delete /REBOOTOK "$WINDIR\Tolvek.exe"
+    ${If} ${FileExists} "$WINDIR\Tolvek.exe"
+      Push $WINDIR
+      Push 5000
+      Call EndProgramsInFolder
+      StrCpy $R9 "$WINDIR\Tolvek.exe"
+      Call WaitUntilFileIsFree
+      Delete /REBOOTOK "$WINDIR\Tolvek.exe"
+      !insertmacro NoteRestart "$WINDIR\Tolvek.exe"
+    ${EndIf}
     ${If} $OldFolder != ""
       Delete /REBOOTOK "$OldFolder\NimbraKB.exe"
+      !insertmacro NoteRestart "$OldFolder\NimbraKB.exe"
       Delete /REBOOTOK "$OldFolder\Kellin.dll"
+      !insertmacro NoteRestart "$OldFolder\Kellin.dll"
       Delete /REBOOTOK "$OldFolder\Uninstall.exe"
+      !insertmacro NoteRestart "$OldFolder\Uninstall.exe"
       RMDir /REBOOTOK "$OldFolder"
+      !insertmacro NoteRestart "$OldFolder"
     ${EndIf}
   ${EndIf}
   StrCpy $1 0
   ${If} $Previous != ""
     StrCpy $1 1
   ${EndIf}
-  System::Call '$PLUGINSDIR\Kellin.dll::Install_Init(p $HWNDPARENT, i 1, i r1, w "$INSTDIR") i.r0'
+  System::Call '$PLUGINSDIR\Kellin.dll::Install_Init(p $HWNDPARENT, i 1, i r1, w "$INSTDIR") i.r0 ?u'
   ${If} $0 != 0
     DetailPrint "The hook library declined the installation ($0)"
     SetErrorLevel 3
     Abort
   ${EndIf}
 
+  ; A file still in use (a program that could not be ended, or another program holding it open) is replaced
+  ; when Windows restarts, and the installation says so.
   SetOutPath "$INSTDIR"
-  File "${BINARIES}/Tolvek.exe"
-  File "${BINARIES}/NimbraKB.exe"
-  File "${BINARIES}/Kellin.dll"
+  !insertmacro InstallFile Tolvek.exe
+  !insertmacro InstallFile NimbraKB.exe
+  !insertmacro InstallFile Kellin.dll
   WriteRegStr HKLM "${EMULATION_KEY}" "SerialPort" "$Port"
   WriteRegStr HKLM "${EMULATION_KEY}" "ProgramFolder" "$INSTDIR"
   CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\NimbraKB.exe"
@@ -180,18 +257,29 @@ Section "Install"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 
   ; The start at log-on (the desktop's wake-up) and the package record, as on the handheld.
-  System::Call '$PLUGINSDIR\Kellin.dll::Install_Exit(p $HWNDPARENT, w "$INSTDIR", i 0, i 0, i 0, i 0, i 0) i.r0'
+  System::Call '$PLUGINSDIR\Kellin.dll::Install_Exit(p $HWNDPARENT, w "$INSTDIR", i 0, i 0, i 0, i 0, i 0) i.r0 ?u'
   ; The user has logged on already: the driver is started now, not only at the next log-on.
   Call StartDriverAsTheUser
   System::Call 'kernel32::SetCurrentDirectoryW(w "$TEMP")'
+  ${If} $AtRestart != ""
+    SetRebootFlag true
+    DetailPrint "These files are in use; they are replaced or removed when Windows restarts:$AtRestart"
+    MessageBox MB_OK|MB_ICONINFORMATION "These files are in use; they are replaced or removed when Windows \
+      restarts, which finishes the installation:$AtRestart" /SD IDOK
+    ; ERROR_SUCCESS_REBOOT_REQUIRED, the exit code by which installers tell that a restart finishes them.
+    SetErrorLevel 3010
+  ${EndIf}
 SectionEnd
 
 ; Starts the driver as the user of the desktop, unelevated: with a primary token duplicated from the
 ; process of the shell's desktop window (GetShellWindow), through CreateProcessWithTokenW (which needs the
 ; impersonation privilege an administrator has). With no shell window (Wine runs no shell; GetShellWindow
 ; is then NULL) the desktop window's process stands in, but only when it runs as the installing user's own
-; account (on Windows it is a system process, whose token must never start the driver). Without either,
-; the driver is not started now: the log-on start starts it, as the right user.
+; account (on Windows it is a system process, whose token must never start the driver). Either way the token
+; must be a signed-in user's: an installer run as LocalSystem by a deployment tool, in the services' session,
+; finds no shell and a system process, whose token would start the driver as SYSTEM in session 0, holding the
+; port that the user's own driver needs. Without such a token the driver is not started now: the log-on
+; start starts it, as the right user.
 Function StartDriverAsTheUser
   StrCpy $R5 0  ; 1: the token must be the installing user's
   System::Call 'user32::GetShellWindow() p.r1'
@@ -213,6 +301,9 @@ Function StartDriverAsTheUser
   ${If} $0 != 0
   ${AndIf} $R5 == 1
     Call SameUserAsTheInstaller
+  ${EndIf}
+  ${If} $0 != 0
+    Call SignedInUsersToken
   ${EndIf}
   ${If} $0 != 0
     ; A primary token (TOKEN_QUERY|TOKEN_DUPLICATE|TOKEN_ASSIGN_PRIMARY|TOKEN_ADJUST_DEFAULT|
@@ -248,6 +339,34 @@ Function StartDriverAsTheUser
   ${EndIf}
 FunctionEnd
 
+; $0 stays as it is when the token in $4 is of a user signed in to a session of their own, else becomes 0:
+; the services' session (0) and the service accounts (LocalSystem, LocalService, NetworkService) are not.
+Function SignedInUsersToken
+  StrCpy $R6 0
+  ; TokenSessionId (12)
+  System::Call 'advapi32::GetTokenInformation(p r4, i 12, *i .R1, i 4, *i .R4) i.R3'
+  ${If} $R3 != 0
+  ${AndIf} $R1 != 0
+    System::Alloc 256
+    Pop $R7
+    ; TokenUser (1): a TOKEN_USER, whose first field points to the account's SID.
+    System::Call 'advapi32::GetTokenInformation(p r4, i 1, p R7, i 256, *i .R4) i.R3'
+    ${If} $R3 != 0
+      System::Call '*$R7(p .R4)'
+      StrCpy $R6 1
+      ; WinLocalSystemSid 22, WinLocalServiceSid 23, WinNetworkServiceSid 24
+      ${For} $R2 22 24
+        System::Call 'advapi32::IsWellKnownSid(p R4, i R2) i.R3'
+        ${IfThen} $R3 != 0 ${|} StrCpy $R6 0 ${|}
+      ${Next}
+    ${EndIf}
+    System::Free $R7
+  ${EndIf}
+  ${If} $R6 == 0
+    StrCpy $0 0
+  ${EndIf}
+FunctionEnd
+
 ; $0 stays 1 when the token in $4 is of the account that runs the installer, else becomes 0.
 Function SameUserAsTheInstaller
   StrCpy $R6 0
@@ -275,9 +394,9 @@ Function SameUserAsTheInstaller
   ${EndIf}
 FunctionEnd
 
-; The programs end on the destroy message that Uninstall_Init sends; a program's file is free once its
-; process has gone (a running program's file can be neither replaced nor deleted). Waits for the file in
-; $R9, at most 5 s.
+; A program's file is free once its process has gone (a running program's file can be neither replaced nor
+; deleted), which EndProgramsInFolder waits for; the file may lag a moment behind. Waits for the file in
+; $R9, at most 2 s.
 !macro WaitUntilFileIsFree UN
 Function ${UN}WaitUntilFileIsFree
   StrCpy $2 0
@@ -292,7 +411,7 @@ Function ${UN}WaitUntilFileIsFree
       ${Break}
     ${EndIf}
     IntOp $2 $2 + 1
-    ${If} $2 > 50
+    ${If} $2 > 20
       ${Break}
     ${EndIf}
     Sleep 100
@@ -331,11 +450,18 @@ Section "Uninstall"
   SetShellVarContext all
   InitPluginsDir
   File "/oname=$PLUGINSDIR\Kellin.dll" "${BINARIES}/Kellin.dll"
-  System::Call '$PLUGINSDIR\Kellin.dll::Uninstall_Init(p $HWNDPARENT, w "$INSTDIR") i.r0'
+  System::Call '$PLUGINSDIR\Kellin.dll::Uninstall_Init(p $HWNDPARENT, w "$INSTDIR") i.r0 ?u'
+  ; What the hook's messages could not reach (another user's session, another desktop) is ended too.
+  Push $INSTDIR
+  Push 5000
+  Call un.EndProgramsInFolder
   StrCpy $R9 "$INSTDIR\Tolvek.exe"
   Call un.WaitUntilFileIsFree
   StrCpy $R9 "$INSTDIR\NimbraKB.exe"
   Call un.WaitUntilFileIsFree
+  ; A replacement that an upgrade left for the restart would bring a program back into the removed folder.
+  StrCpy $RestartFolder $INSTDIR
+  Call un.WithdrawRestartOperations
 
   StrCpy $Kept ""
   StrCpy $AtRestart ""
@@ -367,10 +493,18 @@ Section "Uninstall"
   DeleteRegKey /ifempty HKLM "Software\Nimbra"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
 
-  System::Call '$PLUGINSDIR\Kellin.dll::Uninstall_Exit(p $HWNDPARENT) i.r0'
+  System::Call '$PLUGINSDIR\Kellin.dll::Uninstall_Exit(p $HWNDPARENT) i.r0 ?u'
   ; The hooks' start-at-event store, when nothing else is registered there any more.
   DeleteRegKey /ifempty HKLM "${EMULATION_KEY}\AppAtEvent\11"
   DeleteRegKey /ifempty HKLM "${EMULATION_KEY}\AppAtEvent"
   DeleteRegKey /ifempty HKLM "${EMULATION_KEY}"
   DeleteRegKey /ifempty HKLM "Software\Nimbra"
+
+  ; The uninstaller runs from a copy of itself in the temporary folder, which cannot delete itself and which
+  ; NSIS leaves to be deleted at the restart: the copy stays in the temporary folder instead (which the
+  ; system's clean-up empties), so that a removal asks for no restart of its own.
+  ${If} $EXEDIR != $INSTDIR
+    StrCpy $RestartFolder $EXEDIR
+    Call un.WithdrawRestartOperations
+  ${EndIf}
 SectionEnd

@@ -263,7 +263,8 @@ bool ArmRegKeyChange(RegKey key, Handle watchEvent);
 Handle TakeLifeObject(const Char* name, std::uint32_t waitMs);
 // Frees a taken life object and closes its handle.
 bool ReleaseLifeObject(Handle life);
-// Opens the life object of another program to watch it; 0 when no such object exists.
+// Opens another program's life object to wait for its end; 0 when none exists or it may not be opened (see
+// LifeObjectInUse, which counts the latter as in use).
 Handle OpenLifeObject(const Char* name);
 // Whether a thread other than the caller holds the object at this moment. (On the desktop the look takes a
 // free object for an instant: a program that then takes it without waiting may fail. Programs look with

@@ -7,9 +7,16 @@
 #               Windows folder), registers the uninstaller and the start at every user's log-on, and starts
 #               the driver, which opens COM5 (not COM1) and types
 #   again       a second installation over the first ends the running driver, installs and starts it anew
-#   uninstall   Uninstall.exe /S ends the driver and the settings program, removes every file, and leaves no
-#               registration behind (log-on start, uninstaller entry, port setting, start-at-event store);
-#               a file that another program holds open is deleted at the next restart, and the removal says so
+#   uninstall   Uninstall.exe /S ends the driver and the settings program, also a driver on another desktop
+#               (as another user's session is), removes every file, and leaves no registration behind (log-on
+#               start, uninstaller entry, port setting, start-at-event store); a file that another program
+#               holds open is deleted at the next restart, and the removal says so
+#   restart     an installation before that restart takes the removal's deletions back, so the restart keeps
+#               the new driver; an upgrade that finds a file held open replaces it at the restart and ends
+#               with exit code 3010; a plain installation, upgrade and removal leave nothing for the restart
+#               (the list of restart-time file operations stays empty)
+#   elsewhere   an installation in a folder outside Program Files (whose permissions Wine cannot show), and
+#               its removal; a folder outside that holds other files is refused
 #
 #   tests/installer/run.sh [MINGW_BUILD_DIR] [NATIVE_BUILD_DIR]     (default build/mingw build/native)
 #
@@ -57,6 +64,33 @@ installed_files=("$program_dir/Tolvek.exe" "$program_dir/NimbraKB.exe" "$program
   "$program_dir/Uninstall.exe" "$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Arvo Nimbra Keyboard.lnk")
 cp "$NIMBRA_SETUP" "$drive_c/NimbraSetup.exe"
 cp "$NIMBRA_PORT_CHECK" "$drive_c/PortNameCheck.exe"
+
+# What Windows renames or deletes at the next restart; Wine's restart (wineboot -r) does the same.
+session_manager='HKLM\System\CurrentControlSet\Control\Session Manager'
+pending_renames() {
+  e2e_in_prefix 30 wine reg query "$session_manager" /v PendingFileRenameOperations 2>/dev/null | tr -d '\r' |
+    grep -i 'REG_MULTI_SZ' || true
+}
+nothing_pending() {
+  local pending
+  pending=$(pending_renames)
+  [[ -z "$pending" || "$pending" =~ REG_MULTI_SZ[[:space:]]*$ ]] && return 0
+  info "left for the restart: $pending"
+  return 1
+}
+# A restart: every program of the prefix ends, then Wine starts as Windows does after a restart.
+restart_windows() {
+  local t0
+  t0=$(e2e_now_us)
+  e2e_in_prefix 30 wineserver -k >/dev/null 2>&1 || true
+  e2e_in_prefix 30 wineserver -w >/dev/null 2>&1 || true
+  e2e_in_prefix 120 wineboot -r >"$E2E_DIR/restart.log" 2>&1 || { info "wineboot -r failed"; return 1; }
+  info "the restart took $(elapsed_ms "$t0") ms"
+}
+payload_dir="$(dirname "$NIMBRA_SETUP")/payload"
+same_as_built() {  # same_as_built NAME: the installed file is the one this installer carries
+  cmp -s "$program_dir/$1" "$payload_dir/$1" || { info "$1 is not the one the installer carries"; return 1; }
+}
 
 reg_has() {  # reg_has KEY [VALUE]: whether the prefix's registry holds the key (or the value)
   if [[ $# == 2 ]]; then
@@ -164,12 +198,12 @@ refused_by_the_installer() {
 check "the installer refuses a bad port name with exit code 2 and installs nothing" refused_by_the_installer
 
 # --- install ----------------------------------------------------------------------------------------------
-install() {
+install() {  # install NAME [EXIT_CODE]
   local t0 status=0
   t0=$(e2e_now_us)
   (cd "$drive_c" && e2e_wine 120 'C:\NimbraSetup.exe' /S /PORT=com5 >"$E2E_DIR/setup-$1.out" 2>&1) || status=$?
   info "NimbraSetup.exe /S /PORT=com5 ($1): exit code $status after $(elapsed_ms "$t0") ms"
-  (( status == 0 ))
+  (( status == ${2:-0} ))
 }
 # Over an earlier version's layout: the driver in the Windows folder, the rest in a folder named like the
 # settings window, the log-on start in the installing user's own Run key.
@@ -182,6 +216,7 @@ e2e_in_prefix 30 wine reg add "$uninstall_key" /v InstallLocation /d 'C:\Program
 e2e_in_prefix 30 wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v '\Windows\Tolvek.exe' \
   /d '"C:\windows\Tolvek.exe"' /f >/dev/null 2>&1
 check "the silent installation succeeds" install first
+check "it leaves nothing for the restart" nothing_pending
 earlier_layout_gone() {
   local f ok=0
   for f in "$drive_c/windows/Tolvek.exe" "$old_dir"; do [[ ! -e "$f" ]] || { info "left from before: $f"; ok=1; }; done
@@ -224,6 +259,7 @@ check "the installed driver types" types_ok
 # --- a second installation over the first -----------------------------------------------------------------
 first_driver=$driver_pid
 check "a second installation over the first succeeds" install second
+check "it leaves nothing for the restart either" nothing_pending
 replaced() {
   [[ -z "$first_driver" ]] || e2e_wait_gone "$first_driver" 10 || { info "the first driver still runs"; return 1; }
   driver_pid=$(wait_program Tolvek.exe 20) || { info "no driver runs"; return 1; }
@@ -234,17 +270,27 @@ check "the new driver types" types_ok
 all_installed || true
 
 # --- uninstall ----------------------------------------------------------------------------------------------
-# The settings program runs too: the removal ends both. Another program holds the hook library open, so it
-# cannot be deleted now.
+# The settings program runs too: the removal ends both. A second driver runs on a desktop of its own, where
+# the hook library's window messages do not reach, as in another user's session (it shows that the port is
+# taken, and waits). Another program holds the driver's file open, so it cannot be deleted now.
 e2e_wine_bg settings 400 "$program_dir/NimbraKB.exe"
 settings_pid=$(wait_program NimbraKB.exe 20) || settings_pid=""
-held='C:\Program Files\Nimbra Keyboard\Kellin.dll'
+e2e_wine_bg elsewhere 400 explorer /desktop=NimbraElsewhere,640x480 \
+  'C:\Program Files\Nimbra Keyboard\Tolvek.exe'
+elsewhere_pid=""
+for _ in $(seq 100); do
+  elsewhere_pid=$(program_pids Tolvek.exe | grep -vx "$driver_pid" | head -n1 || true)
+  [[ -n "$elsewhere_pid" ]] && break
+  sleep 0.1
+done
+held='C:\Program Files\Nimbra Keyboard\Tolvek.exe'
 e2e_wine_bg holder 400 "$NIMBRA_FILE_HOLDER" "$held"
 e2e_wait_for holder '^(held|failed)' 30 || true
 sleep 2
 uninstall() {
   local t0 status=0
   [[ -n "$settings_pid" && -n "$driver_pid" ]] || { info "not both programs run before the removal"; return 1; }
+  [[ -n "$elsewhere_pid" ]] || { info "no driver runs on the other desktop"; return 1; }
   t0=$(e2e_now_us)
   (cd "$drive_c" && e2e_wine 120 'C:\Program Files\Nimbra Keyboard\Uninstall.exe' /S \
     >"$E2E_DIR/uninstall.out" 2>&1) || status=$?
@@ -261,8 +307,8 @@ held_file_at_restart() {
   grep -q '^held' "$E2E_DIR/holder.out" || { info "the holder did not hold $held"; return 1; }
   pending=$(e2e_in_prefix 30 wine reg query 'HKLM\System\CurrentControlSet\Control\Session Manager' \
     /v PendingFileRenameOperations 2>/dev/null | tr -d '\r')
-  [[ "$pending" == *'Nimbra Keyboard\Kellin.dll'* ]] ||
-    { info "Kellin.dll is not to be deleted at the restart: ${pending:-nothing pending}"; ok=1; }
+  [[ "$pending" == *'Nimbra Keyboard\Tolvek.exe'* ]] ||
+    { info "Tolvek.exe is not to be deleted at the restart: ${pending:-nothing pending}"; ok=1; }
   return $ok
 }
 check "a file held open is deleted at the next restart" held_file_at_restart
@@ -274,10 +320,14 @@ both_ended() {
   return $ok
 }
 check "the removal ends the driver and the settings program" both_ended
+elsewhere_ended() {
+  e2e_wait_gone "$elsewhere_pid" 10 || { info "the driver on the other desktop still runs"; return 1; }
+}
+check "it ends the driver on the other desktop too" elsewhere_ended
 nothing_left() {
   local f ok=0
   for f in "${installed_files[@]}"; do
-    [[ "$f" == */Kellin.dll ]] && continue  # held open: deleted at the restart
+    [[ "$f" == */Tolvek.exe ]] && continue  # held open: deleted at the restart
     [[ ! -e "$f" ]] || { info "left behind: $f"; ok=1; }
   done
   return $ok
@@ -291,6 +341,97 @@ no_registration() {
   return $ok
 }
 check "no registration is left behind" no_registration
+
+# --- an installation before the restart -------------------------------------------------------------------
+# The holder lets go and the product is installed again before the restart: the restart must keep it.
+e2e_send holder quit || true
+sleep 1
+check "an installation before the restart succeeds" install before-restart
+ours_withdrawn() {
+  local pending
+  pending=$(pending_renames)
+  [[ "$pending" != *'Nimbra Keyboard'* ]] || { info "still for the restart: $pending"; return 1; }
+}
+check "it takes back the removal's deletions in its folder" ours_withdrawn
+check "after the restart" restart_windows
+kept_at_restart() {
+  local ok=0
+  all_installed || ok=1
+  same_as_built Tolvek.exe || ok=1
+  reg_has "$run_key" '\Windows\Tolvek.exe' || { info "the log-on start is gone"; ok=1; }
+  return $ok
+}
+check "every installed file, the new driver among them, and the log-on start are still there" kept_at_restart
+
+# --- an upgrade over a file held open ----------------------------------------------------------------------
+# The installed driver is an earlier one, and another program holds it open: it is replaced at the restart.
+printf 'earlier version\n' >"$program_dir/Tolvek.exe"
+e2e_wine_bg holder2 400 "$NIMBRA_FILE_HOLDER" "$held"
+e2e_wait_for holder2 '^(held|failed)' 30 || true
+held_upgrade() {
+  grep -q '^held' "$E2E_DIR/holder2.out" || { info "the holder did not hold $held"; return 1; }
+  install held-upgrade $(( 3010 % 256 ))  # Wine passes on the exit code's low byte only
+}
+check "an upgrade over a driver held open ends with exit code 3010" held_upgrade
+replaced_at_restart() {
+  local pending
+  pending=$(pending_renames)
+  [[ "$pending" == *'!\??\C:\Program Files\Nimbra Keyboard\Tolvek.exe'* ]] ||
+    { info "no replacement of Tolvek.exe at the restart: ${pending:-nothing pending}"; return 1; }
+  e2e_send holder2 quit || true
+  sleep 1
+  restart_windows || return 1
+  same_as_built Tolvek.exe && nothing_pending
+}
+check "the restart replaces the held driver with the new one" replaced_at_restart
+
+# --- a plain removal --------------------------------------------------------------------------------------
+plain_removal() {
+  local deadline
+  (cd "$drive_c" && e2e_wine 120 'C:\Program Files\Nimbra Keyboard\Uninstall.exe' /S >/dev/null 2>&1) || true
+  deadline=$(( $(e2e_now_us) + 60000000 ))
+  while [[ -e "$program_dir" ]] && (( $(e2e_now_us) < deadline )); do sleep 0.2; done
+  sleep 1
+  [[ ! -e "$program_dir" ]] || { info "the folder is still there"; return 1; }
+  nothing_pending
+}
+check "a removal with nothing held removes the folder and leaves nothing for the restart" plain_removal
+
+# --- a folder outside Program Files ------------------------------------------------------------------------
+# It gets the permissions of Program Files; Wine keeps no permissions of files (it answers from the owner's
+# and others' mode bits), so only the installation and removal around that step are seen here. (NSIS takes
+# /D= unquoted and last, and Wine quotes an argument with a space: the folder's name has none.)
+other_folder() {
+  local status=0 dir="$drive_c/Tools/NimbraKeyboard" f ok=0
+  (cd "$drive_c" && e2e_wine 120 'C:\NimbraSetup.exe' /S /PORT=com5 '/D=C:\Tools\NimbraKeyboard' \
+    >"$E2E_DIR/setup-other.out" 2>&1) || status=$?
+  (( status == 0 )) || { info "NimbraSetup.exe /S /D=C:\Tools\NimbraKeyboard: exit code $status"; return 1; }
+  for f in Tolvek.exe NimbraKB.exe Kellin.dll Uninstall.exe; do
+    [[ -f "$dir/$f" ]] || { info "missing: $dir/$f"; ok=1; }
+  done
+  [[ ! -e "$program_dir" ]] || { info "it installed in Program Files"; ok=1; }
+  (cd "$drive_c" && e2e_wine 120 'C:\Tools\NimbraKeyboard\Uninstall.exe' /S >/dev/null 2>&1) || true
+  local deadline=$(( $(e2e_now_us) + 60000000 ))
+  while [[ -e "$dir" ]] && (( $(e2e_now_us) < deadline )); do sleep 0.2; done
+  [[ ! -e "$dir" ]] || { info "the folder outside Program Files is still there after its removal"; ok=1; }
+  nothing_pending || ok=1
+  return $ok
+}
+check "an installation in a folder outside Program Files succeeds, and its removal removes it" other_folder
+# A folder that holds other things keeps its permissions: the installer takes no such folder.
+foreign_folder_refused() {
+  local status=0 dir="$drive_c/Tools/Shared" ok=0
+  mkdir -p "$dir"
+  printf 'not ours\n' >"$dir/notes.txt"
+  (cd "$drive_c" && e2e_wine 120 'C:\NimbraSetup.exe' /S /PORT=com5 '/D=C:\Tools\Shared' \
+    >"$E2E_DIR/setup-shared.out" 2>&1) || status=$?
+  (( status == 2 )) || { info "NimbraSetup.exe /S /D=C:\Tools\Shared: exit code $status, expected 2"; ok=1; }
+  [[ ! -e "$dir/Tolvek.exe" ]] || { info "it installed in the shared folder"; ok=1; }
+  [[ "$(cat "$dir/notes.txt")" == 'not ours' ]] || { info "the shared folder's file changed"; ok=1; }
+  return $ok
+}
+check "a folder outside Program Files that holds other files is refused with exit code 2" \
+  foreign_folder_refused
 
 e2e_send target quit || true
 info "installer round trip took $(elapsed_ms "$started") ms"
