@@ -52,6 +52,12 @@ void ReconfigurePort() {
 
 }  // namespace
 
+void ResetDriverWindowState() {
+  g_hInst = 0;
+  g_hDriverWindow = plat::kNoWindow;
+  g_bAboutShown = false;
+}
+
 bool CreateDriverWindow(plat::Instance instance) {
   g_hInst = instance;
   plat::Char className[kNameChars];

@@ -11,6 +11,9 @@ extern plat::Window g_hDriverWindow;
 // True while the About dialog is shown.
 extern bool g_bAboutShown;
 
+// Returns this file's g_ variables to their values at process start.
+void ResetDriverWindowState();
+
 // Creates the hidden window; false when another instance is running (its window is told to hide) or the
 // window cannot be created.
 bool CreateDriverWindow(plat::Instance instance);

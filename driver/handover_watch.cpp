@@ -64,6 +64,13 @@ Keyboard Wanted(bool raised, bool alive) {
 
 }  // namespace
 
+void ResetHandoverWatchState() {
+  g_hWatchThread = 0;
+  g_hWatchWake = 0;
+  g_hHandoverChange = 0;
+  g_driverStart = DriverStart::PortOpen;
+}
+
 void InitHandoverWatch() {
   plat::InitLock(&g_csPortOwner);
 }

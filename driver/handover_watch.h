@@ -52,6 +52,9 @@ bool SettingsProgramAlive();
 // program), or the text that tells the user what failed.
 const plat::Char* TakeKeyboard();
 
+// Returns this file's g_ variables to their values at process start.
+void ResetHandoverWatchState();
+
 // Prepares what the watcher and the window share; before either runs.
 void InitHandoverWatch();
 

@@ -17,6 +17,11 @@ constexpr std::uint32_t kRtsHandshake = 0x2000;
 
 }  // namespace
 
+void ResetComPortState() {
+  g_dcbComPort = plat::LineSettings{};
+  g_nErrorBoxesShown = 0;
+}
+
 bool OpenComPort(const plat::Char* portName) {
   if (const plat::Char* failure = OpenComPortQuietly(portName)) {
     if (failure != kOpenFailed) {

@@ -33,6 +33,9 @@ const plat::Char* ConfigureComPort();
 // Closes a port handle; false for kInvalidHandle. The caller marks its own variable closed.
 bool CloseComPort(plat::Handle port);
 
+// Returns this file's g_ variables to their values at process start.
+void ResetComPortState();
+
 // The error box of the port's failures: caption "Error", an OK button, owned by `owner` (or by none).
 void ShowPortError(plat::Window owner, const plat::Char* text);
 

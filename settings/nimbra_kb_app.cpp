@@ -30,6 +30,12 @@ constexpr std::uint32_t kLifeObjectWaitMs = 500;
 
 }  // namespace
 
+void ResetAppState() {
+  g_bStartEnabled = false;
+  g_bStartSound = false;
+  g_hLifeObject = 0;
+}
+
 void HandKeyboardBack() {
   if (g_hLifeObject == 0) {
     return;

@@ -14,6 +14,9 @@ extern bool g_bStartSound;
 // 0 when another settings program holds it (this one then never lowers the flag).
 extern plat::Handle g_hLifeObject;
 
+// Returns this file's g_ variables to their values at process start.
+void ResetAppState();
+
 // Hands the keyboard back to the driver: lowers the handover flag and lets go of the life object, so that
 // the driver takes the keyboard again (unless the user switched it off). Call it once the port is closed;
 // later calls do nothing. Every way the program ends comes here.

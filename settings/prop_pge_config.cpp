@@ -37,6 +37,10 @@ bool DriverWindowExists() {
 
 }  // namespace
 
+void ResetConfigPageState() {
+  g_bKeyboardEnabled = false;
+}
+
 CPropPgeConfig::CPropPgeConfig() : CPropertyPage(IDD_SETTINGS) {}
 
 void CPropPgeConfig::DoDataExchange(CDataExchange* dx) {

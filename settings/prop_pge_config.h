@@ -11,6 +11,9 @@
 // Whether the page has the keyboard enabled now; the click box and the trackbar are usable exactly then.
 extern bool g_bKeyboardEnabled;
 
+// Returns this file's g_ variables to their values at process start.
+void ResetConfigPageState();
+
 class CPropPgeConfig : public CPropertyPage {
   DECLARE_DYNCREATE(CPropPgeConfig)
 

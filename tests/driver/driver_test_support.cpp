@@ -18,14 +18,9 @@
 
 void ResetDriverProcessState() {
   ResetKeyState();
-  g_nRxByte = 0;
-  g_hInst = 0;
-  g_bAboutShown = false;
-  g_hDriverWindow = plat::kNoWindow;
-  g_dcbComPort = plat::LineSettings{};
-  g_nErrorBoxesShown = 0;
-  g_hWatchThread = 0;
-  g_hWatchWake = 0;
+  ResetComPortState();
+  ResetDriverWindowState();
+  ResetHandoverWatchState();
 }
 
 void StartWorld(std::uint64_t seed, std::uint32_t switchPerMille, bool withPort) {

@@ -15,13 +15,9 @@
 
 void ResetSettingsProcessState() {
   ResetKeyState();
-  g_nRxByte = 0;
-  g_dcbComPort = plat::LineSettings{};
-  g_nErrorBoxesShown = 0;
-  g_bStartEnabled = false;
-  g_bStartSound = false;
-  g_bKeyboardEnabled = false;
-  g_hLifeObject = 0;
+  ResetComPortState();
+  ResetAppState();
+  ResetConfigPageState();
 }
 
 namespace {
