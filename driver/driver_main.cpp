@@ -1,7 +1,9 @@
 #include "driver/driver_main.h"
 
+#include "driver/desktop_hold.h"
 #include "driver/driver_window.h"
 #include "driver/handover_watch.h"
+#include "driver/keyboard_state_icon.h"
 #include "driver/resource_ids.h"
 #include "driver/settings_store.h"
 #include "keypath/key_state.h"
@@ -40,8 +42,14 @@ int ProgramMain(plat::Instance instance) {
   g_hPortFailedWake = g_hWatchWake.load();
 
   // A settings program starting up has raised the flag or is about to, and will open the port: this start
-  // leaves both to it, and its watcher takes the keyboard when that program lets go.
-  if (!SettingsProgramAlive()) {
+  // leaves both to it, and its watcher takes the keyboard when that program lets go. A start in a session
+  // away from the console leaves the port to the session that has the console.
+  const bool settingsAlive = SettingsProgramAlive();
+  if (settingsAlive) {
+    ReportKeyboardState(KeyboardState::HandedToSettings);
+  } else if (g_nDesktopHolds.load() != 0) {
+    ReportKeyboardState(KeyboardState::Away);
+  } else {
     if (!OpenComPort(u"COM1:")) {
       return 0;  // a box, if any, was shown with the port already closed again
     }
@@ -50,8 +58,10 @@ int ProgramMain(plat::Instance instance) {
     // scheduler does with the threads meanwhile.
     g_hOutputThread = plat::CreateThread(OutputThread);
     g_hReaderThread = plat::CreateThread(ReaderThread);
+    ReportKeyboardState(KeyboardState::Reading);
   }
   g_hWatchThread = plat::CreateThread(HandoverWatchThread);
+  ShowKeyboardStateIcon();
 
   RunMessageLoop(accelerators);
   return 0;
