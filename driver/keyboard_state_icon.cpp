@@ -119,7 +119,8 @@ void OnPortMinuteTold() {
   PortUserName(port, kPortChars);
   plat::Char text[kTipChars];
   int used = Append(text, kTipChars, 0, port);
-  Append(text, kTipChars, used, u" has been gone for a minute. The keyboard types again as soon as it is back.");
+  Append(text, kTipChars, used,
+         u" has been gone for a minute. The keyboard types again as soon as it is back.");
   ShowIconBalloon(text);
 }
 

@@ -9,7 +9,16 @@
 
 #include "platform/platform.h"
 
-enum class KeyboardState { Reading, HandedToSettings, WaitingForPort, SwitchedOff, Paused, ScreenLocked, Asleep, Away };
+enum class KeyboardState {
+  Reading,
+  HandedToSettings,
+  WaitingForPort,
+  SwitchedOff,
+  Paused,
+  ScreenLocked,
+  Asleep,
+  Away
+};
 
 // The state reported last; at the start, Reading.
 extern std::atomic<KeyboardState> g_eKeyboardState;

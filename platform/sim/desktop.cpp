@@ -18,7 +18,8 @@ static DesktopState& DS() {
 
 // Queued for the window's thread as the system posts, without a switch point: callers may be inside the
 // scheduler's script or another platform call.
-static void PostToWindow(const WindowRec* w, std::uint32_t message, plat::WParam wParam, plat::LParam lParam) {
+static void PostToWindow(const WindowRec* w, std::uint32_t message, plat::WParam wParam,
+                         plat::LParam lParam) {
   if (!w || !w->alive || !w->thread || w->thread->ended) return;
   w->thread->posted.push_back(
       plat::Message{w->handle, message, wParam, lParam, static_cast<std::uint32_t>(W().now)});
@@ -37,7 +38,8 @@ void NoteForegroundChange() {
   const plat::Window now = W().windows->foreground;
   if (now == d.lastForeground) return;
   d.lastForeground = now;
-  for (plat::Window watcher : d.watchers) PostToWindow(FindWindowRec(watcher), plat::MSG_FOREGROUND_CHANGED, now, 0);
+  for (plat::Window watcher : d.watchers)
+    PostToWindow(FindWindowRec(watcher), plat::MSG_FOREGROUND_CHANGED, now, 0);
 }
 
 static NotifyIconState* IconOf(plat::Window window, std::uint32_t id) {
@@ -133,7 +135,8 @@ bool SetNotifyIconTip(Window window, std::uint32_t id, const Char* tip) {
 bool ShowNotifyIconBalloon(Window window, std::uint32_t id, const Char* title, const Char* text) {
   SwitchPoint();
   if (!IconOf(window, id)) return false;
-  sim::NotifyIconBalloon balloon{static_cast<std::uint32_t>(W().now), window, id, Cut(title, 63), Cut(text, 255)};
+  sim::NotifyIconBalloon balloon{static_cast<std::uint32_t>(W().now), window, id, Cut(title, 63),
+                                 Cut(text, 255)};
   sim::Effect& e = Record(sim::EffectKind::IconBalloon);
   e.target = window;
   e.caption = balloon.title;
@@ -145,7 +148,8 @@ bool ShowNotifyIconBalloon(Window window, std::uint32_t id, const Char* title, c
 bool RemoveNotifyIcon(Window window, std::uint32_t id) {
   SwitchPoint();
   auto& icons = DS().icons;
-  return std::erase_if(icons, [&](const sim::NotifyIconState& i) { return i.window == window && i.id == id; }) > 0;
+  return std::erase_if(icons,
+                       [&](const sim::NotifyIconState& i) { return i.window == window && i.id == id; }) > 0;
 }
 
 std::uint32_t TaskbarCreatedMessage() {
@@ -153,8 +157,8 @@ std::uint32_t TaskbarCreatedMessage() {
   return kTaskbarCreated;
 }
 
-std::uint32_t ShowPopupMenu(Window owner, std::int32_t x, std::int32_t y, const MenuItem* items, std::uint32_t count,
-                            std::uint32_t defaultCommand) {
+std::uint32_t ShowPopupMenu(Window owner, std::int32_t x, std::int32_t y, const MenuItem* items,
+                            std::uint32_t count, std::uint32_t defaultCommand) {
   SwitchPoint();
   (void)x;
   (void)y;
@@ -163,7 +167,8 @@ std::uint32_t ShowPopupMenu(Window owner, std::int32_t x, std::int32_t y, const 
   auto popup = std::make_shared<PopupRec>();
   popup->info.owner = owner;
   popup->info.defaultCommand = defaultCommand;
-  for (std::uint32_t i = 0; i < count; ++i) popup->info.items.push_back({items[i].command, Text(items[i].text)});
+  for (std::uint32_t i = 0; i < count; ++i)
+    popup->info.items.push_back({items[i].command, Text(items[i].text)});
   d.popup = popup;
   Activate(owner);
   ModalLoop([popup] { return popup->closed; }, "a pop-up menu to be closed");
@@ -193,8 +198,10 @@ using namespace detail;
 void SessionEventAt(std::uint32_t atMs, plat::WParam code) {
   ScheduleAt(atMs, [code] {
     if (code == plat::SESSION_CONSOLE_CONNECT) DS().atConsole = true;
-    if (code == plat::SESSION_CONSOLE_DISCONNECT || code == plat::SESSION_REMOTE_CONNECT) DS().atConsole = false;
-    for (plat::Window watcher : DS().watchers) PostToWindow(FindWindowRec(watcher), plat::MSG_SESSION_CHANGE, code, 0);
+    if (code == plat::SESSION_CONSOLE_DISCONNECT || code == plat::SESSION_REMOTE_CONNECT)
+      DS().atConsole = false;
+    for (plat::Window watcher : DS().watchers)
+      PostToWindow(FindWindowRec(watcher), plat::MSG_SESSION_CHANGE, code, 0);
   });
 }
 

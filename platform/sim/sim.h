@@ -353,8 +353,8 @@ struct NotifyIconState {
 // The icons in the notification area, oldest first. An icon stays there after its window has gone (until the
 // user moves the mouse over it, on the real system): only its removal takes it away.
 std::vector<NotifyIconState> NotifyIcons();
-// The tip of the oldest icon; "" when there is none. Every tip shown is also in the trace (EffectKind::IconTip,
-// FormatTrace line `<ms> icon "<tip>"`).
+// The tip of the oldest icon; "" when there is none. Every tip shown is also in the trace
+// (EffectKind::IconTip, FormatTrace line `<ms> icon "<tip>"`).
 std::u16string NotifyIconTip();
 struct NotifyIconBalloon {
   std::uint32_t atMs = 0;
@@ -396,8 +396,8 @@ enum class EffectKind {
   IdleReset,         // the idle timer was reset
   InputPanel,        // the input panel call: value
   HardwareKeyboard,  // the hardware-keyboard call: value
-  IconTip,           // a notification icon was shown with a tip or its tip changed: text = tip, target = window
-  IconBalloon,       // a balloon at a notification icon: caption = title, text
+  IconTip,      // a notification icon was shown with a tip or its tip changed: text = tip, target = window
+  IconBalloon,  // a balloon at a notification icon: caption = title, text
 };
 
 struct Effect {

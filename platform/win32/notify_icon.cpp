@@ -95,9 +95,8 @@ std::uint32_t ShowPopupMenu(Window owner, std::int32_t x, std::int32_t y, const 
   const HWND hwnd = win32::Hwnd(owner);
   SetForegroundWindow(hwnd);
   const UINT align = GetSystemMetrics(SM_MENUDROPALIGNMENT) != 0 ? TPM_RIGHTALIGN : TPM_LEFTALIGN;
-  const BOOL chosen =
-      TrackPopupMenuEx(menu, align | TPM_BOTTOMALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY, x, y,
-                       hwnd, nullptr);
+  const BOOL chosen = TrackPopupMenuEx(
+      menu, align | TPM_BOTTOMALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY, x, y, hwnd, nullptr);
   PostMessageW(hwnd, WM_NULL, 0, 0);
   DestroyMenu(menu);
   return chosen > 0 ? static_cast<std::uint32_t>(chosen) : 0;

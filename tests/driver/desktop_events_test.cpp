@@ -257,8 +257,8 @@ struct DesktopEvent {
 struct HoldCase {
   const char* name;
   std::vector<DesktopEvent> events;
-  std::uint32_t holds;     // the reasons set after the events
-  std::uint64_t wakes;     // the watcher woken once per change of the set
+  std::uint32_t holds;  // the reasons set after the events
+  std::uint64_t wakes;  // the watcher woken once per change of the set
 };
 
 constexpr DesktopEvent kLock{true, plat::SESSION_LOCK};

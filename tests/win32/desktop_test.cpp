@@ -22,7 +22,8 @@ struct Seen {
 };
 Seen g_seen;
 
-plat::LResult WatchingProc(plat::Window window, std::uint32_t message, plat::WParam wParam, plat::LParam lParam) {
+plat::LResult WatchingProc(plat::Window window, std::uint32_t message, plat::WParam wParam,
+                           plat::LParam lParam) {
   if (message == plat::MSG_FOREGROUND_CHANGED) {
     ++g_seen.foregroundChanges;
     g_seen.lastForeground = static_cast<plat::Window>(wParam);
@@ -60,7 +61,8 @@ void IntegrityOfOurOwnProcess() {
   CHECK_EQ(plat::GetIntegrityLevel(window), plat::INTEGRITY_UNKNOWN);  // gone: nothing to tell by
   // The desktop's own window belongs to another process of this user, at a level that can be read.
   CHECK(IsLevel(plat::GetIntegrityLevel(reinterpret_cast<plat::Window>(GetDesktopWindow()))) ||
-        plat::GetIntegrityLevel(reinterpret_cast<plat::Window>(GetDesktopWindow())) == plat::INTEGRITY_UNKNOWN);
+        plat::GetIntegrityLevel(reinterpret_cast<plat::Window>(GetDesktopWindow())) ==
+            plat::INTEGRITY_UNKNOWN);
 }
 
 void ForegroundChangesReachTheWatchingWindow() {
@@ -152,6 +154,7 @@ void IconAndItsMenu() {
 
 void RunDesktopTests() {
   check::Group("integrity levels of our own process", IntegrityOfOurOwnProcess);
-  check::Group("the window in front, reported to the watching window", ForegroundChangesReachTheWatchingWindow);
+  check::Group("the window in front, reported to the watching window",
+               ForegroundChangesReachTheWatchingWindow);
   check::Group("notification icon and its menu", IconAndItsMenu);
 }
