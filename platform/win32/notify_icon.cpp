@@ -94,9 +94,16 @@ std::uint32_t ShowPopupMenu(Window owner, std::int32_t x, std::int32_t y, const 
   if (defaultCommand != 0) SetMenuDefaultItem(menu, defaultCommand, FALSE);
   const HWND hwnd = win32::Hwnd(owner);
   SetForegroundWindow(hwnd);
-  const UINT align = GetSystemMetrics(SM_MENUDROPALIGNMENT) != 0 ? TPM_RIGHTALIGN : TPM_LEFTALIGN;
-  const BOOL chosen = TrackPopupMenuEx(
-      menu, align | TPM_BOTTOMALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY, x, y, hwnd, nullptr);
+  UINT align = GetSystemMetrics(SM_MENUDROPALIGNMENT) != 0 ? TPM_RIGHTALIGN : TPM_LEFTALIGN;
+  // Above the point when it lies in the lower half of its screen (a taskbar at the bottom), else below it.
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  const POINT point{x, y};
+  const bool upperHalf = GetMonitorInfoW(MonitorFromPoint(point, MONITOR_DEFAULTTONEAREST), &monitor) &&
+                         y < (monitor.rcWork.top + monitor.rcWork.bottom) / 2;
+  align |= upperHalf ? TPM_TOPALIGN : TPM_BOTTOMALIGN;
+  const BOOL chosen =
+      TrackPopupMenuEx(menu, align | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY, x, y, hwnd, nullptr);
   PostMessageW(hwnd, WM_NULL, 0, 0);
   DestroyMenu(menu);
   return chosen > 0 ? static_cast<std::uint32_t>(chosen) : 0;

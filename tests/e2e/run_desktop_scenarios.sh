@@ -56,6 +56,10 @@ if [[ "$(e2e_request target state foreground)" != "foreground yes focus yes" ]];
 fi
 
 target_text() { local t; t=$(e2e_request target text text) && echo "${t#text }"; }
+window_empty() {
+  local got; got=$(target_text)
+  [[ "$got" == '""' ]] || { differs '""' "$got"; return 1; }
+}
 # types TEXT: the keyboard types TEXT and the window holds exactly EXPECTED (quoted) within 3 s.
 types() {
   local text=$1 expected=$2 got deadline
@@ -75,7 +79,7 @@ check "the keyboard types before any desktop event" types "ab" '"ab"'
 
 # stop_and_go NAME HOW STOP-MSG STOP-CODE GO-MSG GO-CODE: the round trip of one kind of event.
 stop_and_go() {
-  local name=$1 how=$2 stop_msg=$3 stop_code=$4 go_msg=$5 go_code=$6 answer since back before released
+  local name=$1 how=$2 stop_msg=$3 stop_code=$4 go_msg=$5 go_code=$6 answer since back released
   e2e_request target clear cleared >/dev/null
   since=$(e2e_now_us)
   answer=$(e2e_ask ask to-driver "$how" "$stop_msg" "$stop_code")
@@ -90,8 +94,7 @@ stop_and_go() {
   # Keys of the stopped keyboard go nowhere, now or later.
   kbemu --text "lost" "$E2E_PTY_KBD" >/dev/null || true
   sleep 0.5
-  before=$(target_text)
-  check "$name: nothing is typed while stopped" test "$before" == '""'
+  check "$name: nothing is typed while stopped" window_empty
 
   since=$(e2e_now_us)
   e2e_ask ask to-driver "$how" "$go_msg" "$go_code" >/dev/null
@@ -99,7 +102,8 @@ stop_and_go() {
   check "$name: the driver holds COM1 again within 2 s" test -n "$back"
   [[ -n "$back" ]] && info "$name: taken back after $(( (back - since) / 1000 )) ms"
   sleep 0.5
-  check "$name: the keys typed while stopped are not typed after it" test "$(target_text)" == '""'
+  check "$name: the keys typed while stopped are not typed after it" window_empty
+  e2e_request target clear cleared >/dev/null
   check "$name: the keyboard types again" types "ok" '"ok"'
 }
 
