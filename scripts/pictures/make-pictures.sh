@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the pictures of the README again, from the current binaries: the settings program's Settings and
-# About pages, the installer's pages, the driver's notification icon with its tip and menu, and the demo's window with the sentence the driver typed. Run it after a change that shows.
+# About pages, the installer's pages, the driver's notification icon with its tip and menu, and the demo's
+# window with the sentence the driver typed. Run it after a change that shows.
 #
 #   scripts/pictures/make-pictures.sh [OUT_DIR]     (default docs/pictures)
 #

@@ -19,6 +19,7 @@ printf -- '--- e2e scenarios (Tolvek.exe, NimbraKB.exe, Kellin.dll)\n'
 "$here/run_scenarios.sh" "$mingw_build" "$native_build" || failed+=(scenarios)
 printf -- '--- e2e fresh device\n' && "$here/run_fresh_device.sh" "$mingw_build" "$native_build" || failed+=(fresh-device)
 printf -- '--- e2e settings page and removal\n' && "$here/run_settings_scenarios.sh" "$mingw_build" "$native_build" || failed+=(settings-page)
+printf -- '--- e2e notification icon\n' && "$here/run_icon_scenarios.sh" "$mingw_build" "$native_build" || failed+=(icon)
 
 if ((${#failed[@]})); then
   printf 'e2e: FAILED: %s\n' "${failed[*]}"
