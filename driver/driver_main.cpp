@@ -44,8 +44,7 @@ int ProgramMain(plat::Instance instance) {
   // A settings program starting up has raised the flag or is about to, and will open the port: this start
   // leaves both to it, and its watcher takes the keyboard when that program lets go. A start in a session
   // away from the console leaves the port to the session that has the console.
-  const bool settingsAlive = SettingsProgramAlive();
-  if (settingsAlive) {
+  if (SettingsProgramAlive()) {
     ReportKeyboardState(KeyboardState::HandedToSettings);
   } else if (g_nDesktopHolds.load() != 0) {
     ReportKeyboardState(KeyboardState::Away);

@@ -49,8 +49,7 @@ void TellUnreachable(plat::Window window) {
   ShowIconBalloon(text);
 }
 
-}  // namespace
-
+// Whether keys of the driver reach a window of a program at that level.
 bool KeysReach(std::uint32_t windowLevel, std::uint32_t ownLevel) {
   if (ownLevel == plat::INTEGRITY_UNKNOWN || ownLevel == plat::INTEGRITY_REFUSED ||
       windowLevel == plat::INTEGRITY_UNKNOWN) {
@@ -62,6 +61,8 @@ bool KeysReach(std::uint32_t windowLevel, std::uint32_t ownLevel) {
   }
   return windowLevel <= ownLevel;
 }
+
+}  // namespace
 
 void OnForegroundChanged(plat::Window window) {
   if (window == plat::kNoWindow) {

@@ -14,9 +14,6 @@ extern std::uint32_t g_nOwnIntegrity;
 // The window's thread, on plat::MSG_FOREGROUND_CHANGED.
 void OnForegroundChanged(plat::Window window);
 
-// Whether keys of the driver reach a window of a program at that level.
-bool KeysReach(std::uint32_t windowLevel, std::uint32_t ownLevel);
-
 // Lifts every key that the driver holds down, so that none stays down in the window that was in front and
 // none goes down in the one that cannot be reached. Filled in by the key path's owner.
 void LiftKeysBeforeUnreachableWindow();
