@@ -1,7 +1,9 @@
 #include "driver/driver_main.h"
 
+#include "driver/desktop_hold.h"
 #include "driver/driver_window.h"
 #include "driver/handover_watch.h"
+#include "driver/keyboard_state_icon.h"
 #include "driver/resource_ids.h"
 #include "driver/settings_store.h"
 #include "keypath/key_path.h"
@@ -42,10 +44,13 @@ int ProgramMain(plat::Instance instance) {
   g_hPortFailedWake = g_hWatchWake.load();
 
   // A settings program starting up has raised the flag or is about to, and will open the port: this start
-  // leaves both to it, and its watcher takes the keyboard when that program lets go. A port that is not there
-  // yet (a USB adapter plugged in after the log-on) is waited for by the watcher, as a lost one is.
+  // leaves both to it, and its watcher takes the keyboard when that program lets go. A start in a session
+  // away from the console leaves the port to the session that has the console. A port that is not there yet
+  // (a USB adapter plugged in after the log-on) is waited for by the watcher, as a lost one is.
   g_driverStart = DriverStart::LeftToSettings;
-  if (!SettingsProgramAlive()) {
+  if (g_nDesktopHolds.load() != 0) {
+    g_driverStart = DriverStart::Held;
+  } else if (!SettingsProgramAlive()) {
     const plat::Char* failure = OpenComPortQuietly(u"COM1:");
     if (failure == kOpenFailed) {
       g_driverStart = DriverStart::PortAbsent;
@@ -71,6 +76,7 @@ int ProgramMain(plat::Instance instance) {
     ShowPortError(plat::kNoWindow, u"Unable to create the read thread");
     return 0;
   }
+  ShowKeyboardStateIcon();
 
   RunMessageLoop(accelerators);
   return 0;

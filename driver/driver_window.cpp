@@ -1,7 +1,11 @@
 #include "driver/driver_window.h"
 
+#include "driver/desktop_hold.h"
 #include "driver/handover_watch.h"
+#include "driver/icon_menu.h"
+#include "driver/keyboard_state_icon.h"
 #include "driver/resource_ids.h"
+#include "driver/unreachable_window.h"
 #include "keypath/key_path.h"
 #include "keypath/key_state.h"
 #include "portsetup/com_port.h"
@@ -10,6 +14,7 @@
 plat::Instance g_hInst = 0;
 plat::Window g_hDriverWindow = plat::kNoWindow;
 bool g_bAboutShown = false;
+std::uint32_t g_nTaskbarCreated = 0;
 
 namespace {
 
@@ -56,6 +61,7 @@ void ResetDriverWindowState() {
   g_hInst = 0;
   g_hDriverWindow = plat::kNoWindow;
   g_bAboutShown = false;
+  g_nTaskbarCreated = 0;
 }
 
 bool CreateDriverWindow(plat::Instance instance) {
@@ -93,6 +99,10 @@ bool CreateDriverWindow(plat::Instance instance) {
   // Never shown: the window exists to be found by its class and title.
   plat::ShowWindow(window, plat::SHOW_HIDE);
   plat::UpdateWindow(window);
+  // Locked screens, switches of user, sleep and the window in front reach the driver through this window.
+  plat::WatchDesktopEvents(window);
+  g_nTaskbarCreated = plat::TaskbarCreatedMessage();
+  TakeConsoleStateAtStart();
   return true;
 }
 
@@ -103,6 +113,8 @@ plat::LResult DriverWndProc(plat::Window window, std::uint32_t message, plat::WP
       return 0;
 
     case plat::MSG_DESTROY:
+      plat::StopWatchingDesktopEvents(window);
+      RemoveKeyboardStateIcon();
       ShutDownDriver();
       return 0;
 
@@ -144,7 +156,35 @@ plat::LResult DriverWndProc(plat::Window window, std::uint32_t message, plat::WP
       }
       return 0;
 
+    case plat::MSG_SESSION_CHANGE:
+      OnSessionChange(wParam);
+      return 0;
+
+    case plat::MSG_POWER:
+      OnPowerChange(wParam);
+      return 1;
+
+    case plat::MSG_FOREGROUND_CHANGED:
+      OnForegroundChanged(static_cast<plat::Window>(wParam));
+      return 0;
+
+    case plat::MSG_NOTIFY_ICON:
+      OnNotifyIconEvent(wParam, lParam);
+      return 0;
+
+    case WM_KEYBOARD_STATE:
+      OnKeyboardStateReported();
+      return 0;
+
+    case WM_TELL_PORT_MINUTE:
+      OnPortMinuteTold();
+      return 0;
+
     default:
+      if (message == g_nTaskbarCreated && message != 0) {
+        OnTaskbarCreated();
+        return 0;
+      }
       break;
   }
   return plat::DefWindowProc(window, message, wParam, lParam);

@@ -1,6 +1,8 @@
 #include "driver/handover_watch.h"
 
+#include "driver/desktop_hold.h"
 #include "driver/driver_window.h"
+#include "driver/keyboard_state_icon.h"
 #include "driver/settings_store.h"
 #include "keypath/key_path.h"
 #include "keypath/key_state.h"
@@ -24,6 +26,7 @@ enum class Keyboard {
   Released,     // a settings program has it
   SwitchedOff,  // the user's click switched the keyboard off: nobody reads it
   Lost,         // the driver should read it and cannot: the port is gone (or failed to be taken back)
+  Held,         // the desktop holds it (a locked screen, a session away from the console, sleep, a pause)
 };
 
 // The workers of an earlier run could not be ended yet (one was kept from running): tried again later.
@@ -55,11 +58,40 @@ void CloseFailedPort() {
 // What the driver should do with the keyboard now: read it, leave it to a settings program, or leave it off as
 // the user chose. The settings are read afresh when the driver is to read it: they may have changed while the
 // settings program ran.
-Keyboard Wanted(bool raised, bool alive) {
+Keyboard Wanted(bool raised, bool alive, std::uint32_t holds) {
+  if (holds != 0) {
+    return Keyboard::Held;
+  }
   if (raised && alive) {
     return Keyboard::Released;
   }
   return LoadSettings() ? Keyboard::Reading : Keyboard::SwitchedOff;
+}
+
+// What the icon says: the keyboard's state in the user's words, the desktop's reason first.
+KeyboardState Shown(Keyboard keyboard, std::uint32_t holds) {
+  switch (keyboard) {
+    case Keyboard::Reading:
+      return KeyboardState::Reading;
+    case Keyboard::Released:
+      return KeyboardState::HandedToSettings;
+    case Keyboard::SwitchedOff:
+      return KeyboardState::SwitchedOff;
+    case Keyboard::Lost:
+      return KeyboardState::WaitingForPort;
+    case Keyboard::Held:
+      break;
+  }
+  if ((holds & HOLD_PAUSED_BY_USER) != 0) {
+    return KeyboardState::Paused;
+  }
+  if ((holds & HOLD_ASLEEP) != 0) {
+    return KeyboardState::Asleep;
+  }
+  if ((holds & HOLD_CONSOLE_AWAY) != 0) {
+    return KeyboardState::Away;
+  }
+  return KeyboardState::ScreenLocked;
 }
 
 }  // namespace
@@ -115,6 +147,7 @@ std::uint32_t HandoverWatchThread() {
   }
   Keyboard keyboard = g_driverStart == DriverStart::PortOpen         ? Keyboard::Reading
                       : g_driverStart == DriverStart::LeftToSettings ? Keyboard::Released
+                      : g_driverStart == DriverStart::Held           ? Keyboard::Held
                                                                      : Keyboard::Lost;
   if (keyboard == Keyboard::Reading) {
     WriteHandoverFlag(key, false);
@@ -151,8 +184,14 @@ std::uint32_t HandoverWatchThread() {
       }
     }
 
+    // The desktop's reasons come first: a locked screen, a session away from the console, sleep or the user's
+    // pause stop the keyboard at once (every key lifted, the port let go of, so that what is typed meanwhile
+    // is never typed later), and it is read again when the last of them is gone.
+    const std::uint32_t holds = g_nDesktopHolds;
     if (keyboard == Keyboard::Reading) {
-      const Keyboard wanted = raised && alive ? Keyboard::Released : Keyboard::Reading;
+      const Keyboard wanted = holds != 0          ? Keyboard::Held
+                              : raised && alive ? Keyboard::Released
+                                                : Keyboard::Reading;
       if (g_bPortFailed != 0 || wanted != Keyboard::Reading) {
         const bool portFailed = g_bPortFailed != 0;
         ReleaseKeyboard();
@@ -165,7 +204,7 @@ std::uint32_t HandoverWatchThread() {
       }
     }
     if (keyboard != Keyboard::Reading) {
-      const Keyboard wanted = Wanted(raised, alive);
+      const Keyboard wanted = Wanted(raised, alive, holds);
       if (wanted != Keyboard::Reading) {
         keyboard = wanted;
       } else if (const plat::Char* failure = TakeKeyboard(); failure == nullptr) {
@@ -183,12 +222,20 @@ std::uint32_t HandoverWatchThread() {
     // A keyboard that cannot be had for a minute is told once, with what stands in the way, on the window's
     // thread so that a box that nobody dismisses never holds up the tries; when it comes back the keyboard
     // types whether the box is up or not.
+    // On the desktop a port that is not there (or another session's driver holds it) is told in a balloon at
+    // the icon, not in a box.
     if (keyboard == Keyboard::Lost && !troubleTold &&
         plat::GetTickCount() - troubleSince >= WATCH_LOST_PORT_TELL_MS) {
-      const plat::Char* text = trouble == kOpenFailed ? u"Unable to open the port" : trouble;
-      troubleTold = plat::PostMessage(g_hDriverWindow, WM_PORT_STILL_GONE, 0,
-                                      reinterpret_cast<plat::LParam>(text));
+      if (trouble == kOpenFailed && plat::HasNotificationArea()) {
+        TellWaitingForPortMinute();
+        troubleTold = true;
+      } else {
+        const plat::Char* text = trouble == kOpenFailed ? u"Unable to open the port" : trouble;
+        troubleTold = plat::PostMessage(g_hDriverWindow, WM_PORT_STILL_GONE, 0,
+                                        reinterpret_cast<plat::LParam>(text));
+      }
     }
+    ReportKeyboardState(Shown(keyboard, holds));
 
     // The settings program's end is watched only while it has the keyboard, through a handle opened for this
     // wait alone; a lost port is tried again at a slow pace, never spinning; without a notification armed,

@@ -26,7 +26,8 @@ extern plat::Lock g_csPortOwner;
 // How the driver's start found the port: open (the watcher starts with the keyboard read), left to a settings
 // program starting up, or absent (a USB adapter not plugged in yet: waited for as for a lost port).
 // The key path that could not be started (no thread) is tried again by the watcher as well.
-enum class DriverStart { PortOpen, LeftToSettings, PortAbsent, KeyPathFailed };
+// A start while the desktop holds the keyboard (a session away from the console) leaves the port alone.
+enum class DriverStart { PortOpen, LeftToSettings, PortAbsent, KeyPathFailed, Held };
 extern DriverStart g_driverStart;
 
 // Posted to the driver's window by a start of the driver that found it running: take the keyboard back if

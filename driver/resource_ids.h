@@ -17,3 +17,8 @@
 
 // Commands
 #define IDM_ABOUT 40003
+
+// The notification icon's menu (built in code, the desktop only)
+#define IDM_ICON_SETTINGS 40010
+#define IDM_ICON_PAUSE 40011
+#define IDM_ICON_EXIT 40012

@@ -52,6 +52,19 @@ void ForgetKeyPathState() {
   ForgetDecoderState();
 }
 
+void LiftKeysAndForgetRepeat() {
+  plat::EnterLock(&g_csKeyState);
+  g_nPendingChar = 0;
+  g_bVkMode = 0;
+  g_nPendingVk = 0;
+  g_nPendingVk2 = 0;
+  g_nPendingMake = 0;
+  plat::LeaveLock(&g_csKeyState);
+  WakeOutputThread();  // a repeat's wait ends at once
+  // A key the output thread is pressing right now may be lifted twice: a second release changes nothing.
+  ReleaseKeysHeldByOutput();
+}
+
 bool KeyPathRunning() {
   return g_bKeyPathLive != 0;
 }

@@ -43,6 +43,11 @@ bool StopKeyPath();
 // while the keys are lifted.
 void ForgetKeyPathState();
 
+// While the key path runs: every key the output thread holds down is lifted now and the key it repeats is
+// forgotten (it is typed no more, though still held), for a window that the keys cannot reach. What is owed
+// stays owed, and the decoder's modifiers stay: the keyboard goes on as before for the next key.
+void LiftKeysAndForgetRepeat();
+
 // Whether the key path was started and not stopped since, or its stop could not end a worker.
 bool KeyPathRunning();
 

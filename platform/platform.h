@@ -108,6 +108,10 @@ bool SerialInputPending(Handle port);
 // port (a port just opened or taken back): what arrived while nobody read it is never read.
 bool PurgeSerialInput(Handle port);
 
+// The name by which the user knows a serial port: "COM1:" as the desktop maps it ("COM3"), or the
+// handheld's own name without the colon ("COM1"). The number of characters, 0 when it cannot be told.
+int GetSerialPortUserName(const Char* name, Char* buffer, int chars);
+
 // Closes any handle (port, thread, event, library). Closing a port wakes a thread waiting on it.
 bool CloseHandle(Handle handle);
 
@@ -392,6 +396,96 @@ void PostQuitMessage(int exitCode);
 // Timers post MSG_TIMER to the window every `ms` milliseconds until killed. Returns the id, 0 on failure.
 std::uintptr_t SetTimer(Window window, std::uintptr_t id, std::uint32_t ms);
 bool KillTimer(Window window, std::uintptr_t id);
+
+// ---------------------------------------------------------------------------------------------------------
+// The desktop around the program: sessions, power, the window in front, integrity levels
+// ---------------------------------------------------------------------------------------------------------
+
+// The session of the program changed, given to windows that asked for desktop events: wParam is one of the
+// SESSION_* codes. The numbers are the system's own.
+inline constexpr std::uint32_t MSG_SESSION_CHANGE = 0x02B1;
+inline constexpr WParam SESSION_CONSOLE_CONNECT = 1;     // the session got the machine's screen and keyboard
+inline constexpr WParam SESSION_CONSOLE_DISCONNECT = 2;  // another session took them (a switch of user)
+inline constexpr WParam SESSION_REMOTE_CONNECT = 3;      // the session is now used from another machine
+inline constexpr WParam SESSION_REMOTE_DISCONNECT = 4;
+inline constexpr WParam SESSION_LOGON = 5;
+inline constexpr WParam SESSION_LOGOFF = 6;
+inline constexpr WParam SESSION_LOCK = 7;
+inline constexpr WParam SESSION_UNLOCK = 8;
+
+// The machine goes to sleep or wakes, given to every top-level window: wParam is one of the POWER_* codes.
+// A window answers it with 1. The wake-up may come twice (automatic, then by the user): both mean awake.
+inline constexpr std::uint32_t MSG_POWER = 0x0218;
+inline constexpr WParam POWER_SUSPEND = 4;
+inline constexpr WParam POWER_RESUME_BY_USER = 7;
+inline constexpr WParam POWER_RESUME_AUTOMATIC = 0x12;
+
+// The window in front changed, given to the window that asked for desktop events (posted on its own
+// thread, never per key): wParam is the new foreground window.
+inline constexpr std::uint32_t MSG_FOREGROUND_CHANGED = 0xBF01;
+
+// From now on `window` gets MSG_SESSION_CHANGE for its own session and MSG_FOREGROUND_CHANGED, on the thread
+// that calls this (it must get its messages). False when the system refused the session events; the
+// foreground changes are watched even so.
+bool WatchDesktopEvents(Window window);
+// Ends both, before the window is destroyed, on the same thread.
+void StopWatchingDesktopEvents(Window window);
+
+// Whether the calling program's session has the machine's screen and keyboard now. True on a system
+// without sessions.
+bool SessionAtConsole();
+
+// Integrity levels as the system numbers them: a window of a program at a higher level takes no input
+// that a lower one injects or posts, and the system says nothing.
+inline constexpr std::uint32_t INTEGRITY_LOW = 0x1000;
+inline constexpr std::uint32_t INTEGRITY_MEDIUM = 0x2000;
+inline constexpr std::uint32_t INTEGRITY_HIGH = 0x3000;  // a program run as administrator
+inline constexpr std::uint32_t INTEGRITY_SYSTEM = 0x4000;
+// The program could not be asked at all (no such window, or gone).
+inline constexpr std::uint32_t INTEGRITY_UNKNOWN = 0;
+// The program exists but its level may not be read: the system refuses a plain program a look at the
+// token of a program that runs as administrator (or as another user).
+inline constexpr std::uint32_t INTEGRITY_REFUSED = 0xFFFFFFFFu;
+// The integrity level of the program that owns `window`; kNoWindow: of the calling program.
+std::uint32_t GetIntegrityLevel(Window window);
+
+// ---------------------------------------------------------------------------------------------------------
+// Notification area (the desktop's taskbar; the handheld has none)
+// ---------------------------------------------------------------------------------------------------------
+
+// Whether the system shows programs' icons in a notification area.
+bool HasNotificationArea();
+
+// What the user did to an icon, given to its window as MSG_NOTIFY_ICON: LOWORD(lParam) is one of the
+// ICON_EVENT_* codes, HIWORD(lParam) the icon's id; for a click or the menu, wParam holds the place to
+// show a menu at (x in the low, y in the high 16 bits, signed). The numbers are the system's own.
+inline constexpr std::uint32_t MSG_NOTIFY_ICON = 0xBF02;
+inline constexpr std::uint32_t ICON_EVENT_SELECT = 0x0400;        // left click
+inline constexpr std::uint32_t ICON_EVENT_KEY_SELECT = 0x0401;    // Space or Enter on the icon
+inline constexpr std::uint32_t ICON_EVENT_CONTEXT_MENU = 0x007B;  // right click, or the menu key
+inline constexpr std::uint32_t ICON_EVENT_BALLOON_CLICK = 0x0405;
+
+// Shows the window's icon with that tip (cut to 127 characters). False when the area refused it (it may not
+// exist yet at log-on): TaskbarCreatedMessage says when to try again.
+bool AddNotifyIcon(Window window, std::uint32_t id, Handle icon, const Char* tip);
+bool SetNotifyIconTip(Window window, std::uint32_t id, const Char* tip);
+// A balloon at the icon, once (title cut to 63 characters, text to 255).
+bool ShowNotifyIconBalloon(Window window, std::uint32_t id, const Char* title, const Char* text);
+bool RemoveNotifyIcon(Window window, std::uint32_t id);
+// The message that every top-level window gets when the notification area has been made anew (the shell
+// restarted): every icon is gone and must be added again.
+std::uint32_t TaskbarCreatedMessage();
+
+// A pop-up menu. Items with command 0 are separators.
+struct MenuItem {
+  std::uint32_t command;
+  const Char* text;
+};
+// Shows the menu at (x, y) for `owner`, as a notification icon's menu is shown: the owner comes to the front
+// first, so that a click elsewhere closes the menu. Returns when the menu is closed: the chosen command, 0
+// when none was chosen. The owner's thread keeps getting its messages meanwhile.
+std::uint32_t ShowPopupMenu(Window owner, std::int32_t x, std::int32_t y, const MenuItem* items,
+                            std::uint32_t count, std::uint32_t defaultCommand);
 
 // ---------------------------------------------------------------------------------------------------------
 // Dialogs and controls

@@ -64,6 +64,7 @@ void CloseWindowsAt(std::uint32_t atMs, const std::u16string* className, const s
 void SetForegroundWindow(plat::Window window) {
   if (window == plat::kNoWindow) {
     W().windows->foreground = 0;
+    NoteForegroundChange();
     return;
   }
   Activate(window);
@@ -79,6 +80,7 @@ void SetForegroundTitleAt(std::uint32_t atMs, const std::u16string* title) {
   ScheduleAt(atMs, [text] {
     if (!text) {
       W().windows->foreground = 0;
+      NoteForegroundChange();
       return;
     }
     WindowRec* w = TopLevelByTitle(*text);

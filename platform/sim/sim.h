@@ -329,6 +329,63 @@ bool LifeObjectHeldByName(const std::u16string& name);
 // How many times threads of that program woke from WaitWatch (for the idle cost of a watcher).
 std::uint64_t WatchWakeUps(const std::string& program);
 
+// ----- The desktop around the programs: sessions, power, the window in front, the notification area ------
+
+// Session and power events as the system gives them, at virtual time `atMs`: MSG_SESSION_CHANGE (a
+// plat::SESSION_* code) to the windows that watch desktop events, MSG_POWER (a plat::POWER_* code) to every
+// top-level window of our programs. A console disconnect or remote connect takes the session from the
+// console (SessionAtConsole), a console connect gives it back.
+void SessionEventAt(std::uint32_t atMs, plat::WParam code);
+void PowerEventAt(std::uint32_t atMs, plat::WParam code);
+void SetSessionAtConsole(bool atConsole);
+// Windows that watch desktop events now (plat::WatchDesktopEvents).
+std::vector<plat::Window> DesktopEventWatchers();
+// The integrity level of the program that owns `window` (plat::INTEGRITY_*, also INTEGRITY_REFUSED); every
+// window's program is at the medium level until told, and so are our own programs.
+void SetWindowIntegrity(plat::Window window, std::uint32_t level);
+
+// Whether the system has a notification area: none by default (the handheld), present on a desktop.
+void SetNotificationArea(bool present);
+// The name the user knows a port by (plat::GetSerialPortUserName); without it, the name without its colon.
+void SetSerialPortUserName(const std::u16string& port, const std::u16string& userName);
+struct NotifyIconState {
+  plat::Window window = 0;
+  std::uint32_t id = 0;
+  plat::Handle icon = 0;
+  std::u16string tip;
+};
+// The icons in the notification area, oldest first. An icon stays there after its window has gone (until the
+// user moves the mouse over it, on the real system): only its removal takes it away.
+std::vector<NotifyIconState> NotifyIcons();
+// The tip of the oldest icon; "" when there is none. Every tip shown is also in the trace
+// (EffectKind::IconTip, FormatTrace line `<ms> icon "<tip>"`).
+std::u16string NotifyIconTip();
+struct NotifyIconBalloon {
+  std::uint32_t atMs = 0;
+  plat::Window window = 0;
+  std::uint32_t id = 0;
+  std::u16string title;
+  std::u16string text;
+};
+std::vector<NotifyIconBalloon> NotifyIconBalloons();
+// The user clicks the oldest icon (left or right): its window gets MSG_NOTIFY_ICON, posted. False when there
+// is no icon or its window has gone.
+bool ClickNotifyIcon();
+bool RightClickNotifyIcon();
+// The shell restarts: every icon is gone, and every top-level window of our programs gets the
+// TaskbarCreatedMessage (posted).
+void RestartShell();
+// The pop-up menu that is open (plat::ShowPopupMenu holds its thread until the test closes it).
+struct PopupMenuInfo {
+  plat::Window owner = 0;
+  std::vector<std::pair<std::uint32_t, std::u16string>> items;  // command (0: separator) and text
+  std::uint32_t defaultCommand = 0;
+};
+bool PopupMenuOpen(PopupMenuInfo* out = nullptr);
+// The user picks an item of the open menu (0: closes it without a choice). False when no menu is open or it
+// has no such item.
+bool ChoosePopupMenuItem(std::uint32_t command);
+
 // ----- The trace of effects on the outside world --------------------------------------------------------
 
 enum class EffectKind {
@@ -343,6 +400,8 @@ enum class EffectKind {
   IdleReset,         // the idle timer was reset
   InputPanel,        // the input panel call: value
   HardwareKeyboard,  // the hardware-keyboard call: value
+  IconTip,      // a notification icon was shown with a tip or its tip changed: text = tip, target = window
+  IconBalloon,  // a balloon at a notification icon: caption = title, text
 };
 
 struct Effect {

@@ -116,6 +116,9 @@ std::string FormatTrace(const std::vector<Effect>& effects) {
       case EffectKind::Sound:
         std::snprintf(line, sizeof line, "%" PRIu32 " sound %" PRIx32 "\n", e.atMs, e.flags);
         break;
+      case EffectKind::IconTip:
+        std::snprintf(line, sizeof line, "%" PRIu32 " icon \"%s\"\n", e.atMs, Narrow(e.text).c_str());
+        break;
       default:
         continue;
     }

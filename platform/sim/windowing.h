@@ -133,6 +133,8 @@ WindowRec* NewWindowRec(WindowKind kind, const std::u16string& className, const 
 // Makes a window the foreground window and its thread's active window.
 void Activate(plat::Window window);
 void ForgetActivation(plat::Window window);
+// Posts the foreground change to the windows that watch desktop events, when the window in front changed.
+void NoteForegroundChange();
 // Calls the window's procedure on the calling thread (the owner thread).
 plat::LResult CallProc(WindowRec* w, std::uint32_t message, plat::WParam wParam, plat::LParam lParam);
 // Runs messages of the calling thread until `done` holds; false when the quit message came first (it is

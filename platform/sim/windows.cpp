@@ -49,6 +49,7 @@ void Activate(plat::Window window) {
   order.push_back(w->handle);
   WS().foreground = w->handle;
   if (w->thread) w->thread->active = w->handle;
+  NoteForegroundChange();
 }
 
 // Activation falls back to the window that had it before, as when a window goes away on the handheld.
@@ -67,6 +68,7 @@ void ForgetActivation(plat::Window window) {
     if (t->active == window) t->active = fallback(t.get());
     if (t->focus == window) t->focus = 0;
   }
+  NoteForegroundChange();
 }
 
 static bool IsTopLevel(const WindowRec* w) {

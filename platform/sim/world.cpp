@@ -4,6 +4,7 @@
 #include <functional>
 #include <utility>
 
+#include "platform/sim/desktop.h"
 #include "platform/sim/devices.h"
 #include "platform/sim/events.h"
 #include "platform/sim/registry.h"
@@ -25,7 +26,8 @@ World::World()
       windows(std::make_unique<WindowState>()),
       resources(std::make_unique<ResourceState>()),
       messageBoxes(std::make_unique<MessageBoxState>()),
-      timers(std::make_unique<TimerState>()) {}
+      timers(std::make_unique<TimerState>()),
+      desktop(std::make_unique<DesktopState>()) {}
 
 World::~World() = default;
 

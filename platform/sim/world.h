@@ -117,6 +117,7 @@ struct WindowState;
 struct ResourceState;
 struct MessageBoxState;
 struct TimerState;
+struct DesktopState;
 
 struct World {
   World();
@@ -152,6 +153,7 @@ struct World {
   std::unique_ptr<ResourceState> resources;
   std::unique_ptr<MessageBoxState> messageBoxes;
   std::unique_ptr<TimerState> timers;
+  std::unique_ptr<DesktopState> desktop;
 };
 
 // ----- world and scheduler (scheduler.cpp) -----------------------------------------------------------------

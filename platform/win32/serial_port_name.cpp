@@ -85,3 +85,24 @@ bool DesktopSerialPortName(const plat::Char* name, wchar_t* out, std::size_t out
 }
 
 }  // namespace win32
+
+namespace plat {
+
+int GetSerialPortUserName(const Char* name, Char* buffer, int chars) {
+  if (buffer == nullptr || chars <= 0) return 0;
+  buffer[0] = 0;
+  wchar_t desktop[32];
+  if (!win32::DesktopSerialPortName(name, desktop, sizeof desktop / sizeof desktop[0])) return 0;
+  // The device path's "\\.\" is no part of the name the user knows.
+  const wchar_t* shown = desktop;
+  if (shown[0] == L'\\' && shown[1] == L'\\' && shown[2] == L'.' && shown[3] == L'\\') shown += 4;
+  int copied = 0;
+  while (shown[copied] != 0 && copied + 1 < chars) {
+    buffer[copied] = static_cast<Char>(shown[copied]);
+    ++copied;
+  }
+  buffer[copied] = 0;
+  return copied;
+}
+
+}  // namespace plat

@@ -6,10 +6,13 @@
 #include <map>
 #include <string_view>
 
+#include "driver/desktop_hold.h"
 #include "driver/driver_main.h"
 #include "driver/driver_window.h"
 #include "driver/handover_watch.h"
+#include "driver/keyboard_state_icon.h"
 #include "driver/resource_script.h"
+#include "driver/unreachable_window.h"
 #include "keypath/key_map.h"
 #include "keypath/key_state.h"
 #include "keypath/reader_thread.h"
@@ -21,6 +24,9 @@ void ResetDriverProcessState() {
   ResetComPortState();
   ResetDriverWindowState();
   ResetHandoverWatchState();
+  ResetDesktopHoldState();
+  ResetKeyboardStateIconState();
+  ResetUnreachableWindowState();
 }
 
 void StartWorld(std::uint64_t seed, std::uint32_t switchPerMille, bool withPort) {

@@ -21,6 +21,7 @@ printf -- '--- e2e scenarios (Tolvek.exe, NimbraKB.exe, Kellin.dll)\n'
 printf -- '--- e2e fresh device\n' && "$here/run_fresh_device.sh" "$mingw_build" "$native_build" || failed+=(fresh-device)
 printf -- '--- e2e key codes as the desktop sees them\n' && "$here/run_key_codes.sh" "$mingw_build" "$native_build" || failed+=(key-codes)
 printf -- '--- e2e settings page and removal\n' && "$here/run_settings_scenarios.sh" "$mingw_build" "$native_build" || failed+=(settings-page)
+printf -- '--- e2e notification icon\n' && "$here/run_icon_scenarios.sh" "$mingw_build" "$native_build" || failed+=(icon)
 
 if ((${#failed[@]})); then
   printf 'e2e: FAILED: %s\n' "${failed[*]}"

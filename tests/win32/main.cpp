@@ -20,6 +20,12 @@ int ProgramMain(plat::Instance) {
     std::printf("%d failed checks\n", check::Failures());
     return check::Failures() == 0 ? 0 : 1;
   }
+  // One group alone, for a quick look at the desktop's services.
+  if (std::wcsstr(GetCommandLineW(), L"--desktop-only") != nullptr) {
+    RunDesktopTests();
+    std::printf("%d failed checks\n", check::Failures());
+    return check::Failures() == 0 ? 0 : 1;
+  }
   // Run by the library-loading test with a planted library of the system's name beside it.
   if (std::wcsstr(GetCommandLineW(), L"--look-up-address-wait") != nullptr) {
     return LookUpAddressWaitAndReport();
@@ -49,6 +55,7 @@ int ProgramMain(plat::Instance) {
   RunDialogTests();
   RunPropertySheetTests();
   RunCommandBarTests();
+  RunDesktopTests();
   std::printf("%d failed checks\n", check::Failures());
   return check::Failures() == 0 ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 void RunCommandBarTests();
+void RunDesktopTests();
 void RunDialogTests();
 void RunEmulationTests();
 void RunEventWaitTests();

@@ -7,6 +7,10 @@
 //   reconfigure                   <n> reconfigure <result>   sends WM_RECONFIGURE (0x432) to it; or "none"
 //   end-driver                    <n> end-driver <result>    sends it the destroy message (2), as the
 //                                                            installer hook does; or "none"
+//   to-driver post|send <msg> <wparam>   <n> to-driver posted|answered <result>|no-answer|none
+//                                                            gives the driver's window a message (numbers in
+//                                                            hex) as the system gives its own: session
+//                                                            changes posted, power broadcasts sent
 //   sheet                         <n> sheet yes|no           the settings sheet: a top-level window titled
 //                                                            "Arvo Nimbra Keyboard" holding control 1004
 //   sheet-focus                   <n> sheet-focus <fg> <focus>   brings the sheet to the foreground and
@@ -197,6 +201,19 @@ void Serve(char** field, int fields) {
       probe::Say("%d end-driver answered %lu\n", g_seq, static_cast<unsigned long>(result));
     else
       probe::Say("%d end-driver no-answer\n", g_seq);
+  } else if (strcmp(command, "to-driver") == 0 && fields >= 4) {
+    HWND driver = FindWindowW(L"TOLVEK", L"Tolvek");
+    const auto message = static_cast<UINT>(strtoul(field[2], nullptr, 16));
+    const auto wParam = static_cast<WPARAM>(strtoull(field[3], nullptr, 16));
+    DWORD_PTR result = 0;
+    if (!driver)
+      probe::Say("%d to-driver none\n", g_seq);
+    else if (strcmp(field[1], "post") == 0)
+      probe::Say("%d to-driver %s\n", g_seq, PostMessageW(driver, message, wParam, 0) ? "posted" : "failed");
+    else if (SendMessageTimeoutW(driver, message, wParam, 0, SMTO_NORMAL, 5000, &result))
+      probe::Say("%d to-driver answered %lu\n", g_seq, static_cast<unsigned long>(result));
+    else
+      probe::Say("%d to-driver no-answer\n", g_seq);
   } else if (strcmp(command, "sheet") == 0) {
     probe::Say("%d sheet %s\n", g_seq, FindSheet() ? "yes" : "no");
   } else if (strcmp(command, "sheet-focus") == 0) {

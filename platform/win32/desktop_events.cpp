@@ -1,0 +1,115 @@
+// The desktop around the program: session changes (the system's own WM_WTSSESSION_CHANGE, for the window
+// that registered for its own session), power broadcasts (WM_POWERBROADCAST, which every top-level window
+// gets unasked), the window in front (an out-of-context event hook: the system calls it on the thread that
+// set it, from that thread's message wait, and it posts the change to the window), and integrity levels from
+// the programs' tokens.
+#include "platform/win32/win32_system.h"
+
+#include <wtsapi32.h>
+
+#include "platform/platform.h"
+#include "platform/win32/win32_cast.h"
+
+namespace plat {
+
+static_assert(MSG_SESSION_CHANGE == WM_WTSSESSION_CHANGE && MSG_POWER == WM_POWERBROADCAST);
+static_assert(SESSION_CONSOLE_CONNECT == WTS_CONSOLE_CONNECT &&
+              SESSION_CONSOLE_DISCONNECT == WTS_CONSOLE_DISCONNECT &&
+              SESSION_REMOTE_CONNECT == WTS_REMOTE_CONNECT &&
+              SESSION_REMOTE_DISCONNECT == WTS_REMOTE_DISCONNECT && SESSION_LOGON == WTS_SESSION_LOGON &&
+              SESSION_LOGOFF == WTS_SESSION_LOGOFF && SESSION_LOCK == WTS_SESSION_LOCK &&
+              SESSION_UNLOCK == WTS_SESSION_UNLOCK);
+static_assert(POWER_SUSPEND == PBT_APMSUSPEND && POWER_RESUME_BY_USER == PBT_APMRESUMESUSPEND &&
+              POWER_RESUME_AUTOMATIC == PBT_APMRESUMEAUTOMATIC);
+static_assert(MSG_FOREGROUND_CHANGED >= WM_APP && MSG_FOREGROUND_CHANGED < 0xC000);
+static_assert(INTEGRITY_LOW == SECURITY_MANDATORY_LOW_RID &&
+              INTEGRITY_MEDIUM == SECURITY_MANDATORY_MEDIUM_RID &&
+              INTEGRITY_HIGH == SECURITY_MANDATORY_HIGH_RID &&
+              INTEGRITY_SYSTEM == SECURITY_MANDATORY_SYSTEM_RID);
+
+namespace {
+
+// One watching window per process; the hook runs on its thread only.
+HWND g_foregroundWatcher = nullptr;
+HWINEVENTHOOK g_foregroundHook = nullptr;
+
+void CALLBACK OnForegroundEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG, DWORD, DWORD) {
+  if (event == EVENT_SYSTEM_FOREGROUND && object == OBJID_WINDOW && g_foregroundWatcher != nullptr) {
+    PostMessageW(g_foregroundWatcher, MSG_FOREGROUND_CHANGED, reinterpret_cast<WPARAM>(window), 0);
+  }
+}
+
+// The last sub-authority of the token's mandatory label; INTEGRITY_UNKNOWN when it cannot be read.
+std::uint32_t TokenLevel(HANDLE token) {
+  alignas(TOKEN_MANDATORY_LABEL) BYTE buffer[sizeof(TOKEN_MANDATORY_LABEL) + SECURITY_MAX_SID_SIZE];
+  DWORD size = 0;
+  if (!GetTokenInformation(token, TokenIntegrityLevel, buffer, sizeof buffer, &size)) {
+    return INTEGRITY_UNKNOWN;
+  }
+  const PSID sid = reinterpret_cast<TOKEN_MANDATORY_LABEL*>(buffer)->Label.Sid;
+  if (sid == nullptr || !IsValidSid(sid) || *GetSidSubAuthorityCount(sid) == 0) {
+    return INTEGRITY_UNKNOWN;
+  }
+  return *GetSidSubAuthority(sid, *GetSidSubAuthorityCount(sid) - 1U);
+}
+
+std::uint32_t ProcessLevel(HANDLE process) {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(process, TOKEN_QUERY, &token)) {
+    return GetLastError() == ERROR_ACCESS_DENIED ? INTEGRITY_REFUSED : INTEGRITY_UNKNOWN;
+  }
+  const std::uint32_t level = TokenLevel(token);
+  ::CloseHandle(token);
+  return level;
+}
+
+}  // namespace
+
+bool WatchDesktopEvents(Window window) {
+  const HWND hwnd = win32::Hwnd(window);
+  if (hwnd == nullptr) return false;
+  if (g_foregroundHook == nullptr) {
+    g_foregroundHook = SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, nullptr,
+                                       OnForegroundEvent, 0, 0, WINEVENT_OUTOFCONTEXT);
+  }
+  g_foregroundWatcher = hwnd;
+  return WTSRegisterSessionNotification(hwnd, NOTIFY_FOR_THIS_SESSION) != FALSE;
+}
+
+void StopWatchingDesktopEvents(Window window) {
+  const HWND hwnd = win32::Hwnd(window);
+  WTSUnRegisterSessionNotification(hwnd);
+  if (g_foregroundWatcher == hwnd) {
+    g_foregroundWatcher = nullptr;
+    if (g_foregroundHook != nullptr) {
+      UnhookWinEvent(g_foregroundHook);
+      g_foregroundHook = nullptr;
+    }
+  }
+}
+
+// No session at the console at all (the moment of a switch of user) counts as away.
+bool SessionAtConsole() {
+  DWORD own = 0;
+  if (!ProcessIdToSessionId(GetCurrentProcessId(), &own)) return true;
+  return WTSGetActiveConsoleSessionId() == own;
+}
+
+std::uint32_t GetIntegrityLevel(Window window) {
+  if (window == kNoWindow) {
+    return ProcessLevel(GetCurrentProcess());
+  }
+  DWORD processId = 0;
+  if (GetWindowThreadProcessId(win32::Hwnd(window), &processId) == 0 || processId == 0) {
+    return INTEGRITY_UNKNOWN;
+  }
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+  if (process == nullptr) {
+    return GetLastError() == ERROR_ACCESS_DENIED ? INTEGRITY_REFUSED : INTEGRITY_UNKNOWN;
+  }
+  const std::uint32_t level = ProcessLevel(process);
+  ::CloseHandle(process);
+  return level;
+}
+
+}  // namespace plat

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# End-to-end scenarios of the driver on a desktop under Wine: the desktop's own messages, given to the
+# driver's window as the system gives them, stop the keyboard and start it again.
+#
+#   lock           WM_WTSSESSION_CHANGE / WTS_SESSION_LOCK (posted): the driver lets go of COM1 within 1 s;
+#                  keys typed while locked are never typed; WTS_SESSION_UNLOCK: COM1 held again within 2 s,
+#                  and the keyboard types
+#   switch of user WTS_CONSOLE_DISCONNECT, then WTS_CONSOLE_CONNECT: the same
+#   sleep          WM_POWERBROADCAST / PBT_APMSUSPEND (sent, answered TRUE), then PBT_APMRESUMEAUTOMATIC:
+#                  the same
+#   pause          none here: the icon's menu cannot be clicked from outside under Wine (the simulator's
+#                  tests cover it)
+#
+# Wine has no sessions and sends neither message by itself: the window probe plays the system.
+#
+# STATUS: the window's side (the reasons, the watcher woken) is in place; the watcher's side (release at
+# once, take back within 2 s with the port purged) comes with the watcher's rework. Until then the checks
+# of the release and of the keys dropped fail; the script is not part of run.sh yet.
+#
+#   tests/e2e/run_desktop_scenarios.sh [MINGW_BUILD_DIR] [NATIVE_BUILD_DIR]   (default build/mingw build/native)
+#
+# Needs root (private mount namespace), Wine, Xvfb, socat. One ok/FAIL line per check; exit code 0 only
+# when every check passed.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+repo="$(cd "$here/../.." && pwd)"
+source "$here/lib.sh"
+
+mingw_build="$(realpath -m "${1:-$repo/build/mingw}")"
+native_build="$(realpath -m "${2:-$repo/build/native}")"
+
+if [[ "${E2E_IN_NAMESPACE:-}" != 1 ]]; then
+  e2e_locate_chain "$mingw_build" "$native_build"
+fi
+e2e_enter_namespace "$0" "$@"
+
+kbemu() { "$NIMBRA_KBEMU" "$@"; }
+started=$(e2e_now_us)
+e2e_setup
+
+e2e_wine_bg ask 300 "$NIMBRA_WIN_PROBE"
+e2e_wait_for ask '^ready' 40 || e2e_die "the window probe did not start (see $E2E_DIR/ask.err)"
+[[ "$(e2e_ask ask set HKCU 'Software\ZelqAppFlag' ZelqAppInited 00)" == "set ok" ]] || e2e_die "registry set-up"
+
+e2e_wine_bg target 300 "$NIMBRA_TEXT_TARGET" --title "Nimbra target"
+e2e_wait_for target '^ready' 40 || e2e_die "the target window did not start (see $E2E_DIR/target.err)"
+
+e2e_wine_bg driver 300 "$NIMBRA_TOLVEK"
+driver_bg=$E2E_BG_PID
+driver_pid=$(e2e_wait_program_pid "$driver_bg" 20) || e2e_die "Tolvek.exe did not start"
+holds_within() { e2e_wait_holds "$driver_pid" "$E2E_PTY_COM" yes "$1" >/dev/null; }
+check "the driver starts and opens COM1" holds_within 20
+sleep 0.5
+if [[ "$(e2e_request target state foreground)" != "foreground yes focus yes" ]]; then
+  e2e_request target front front >/dev/null || true
+fi
+
+target_text() { local t; t=$(e2e_request target text text) && echo "${t#text }"; }
+window_empty() {
+  local got; got=$(target_text)
+  [[ "$got" == '""' ]] || { differs '""' "$got"; return 1; }
+}
+# types TEXT: the keyboard types TEXT and the window holds exactly EXPECTED (quoted) within 3 s.
+types() {
+  local text=$1 expected=$2 got deadline
+  kbemu --text "$text" "$E2E_PTY_KBD" >/dev/null
+  deadline=$(( $(e2e_now_us) + 3000000 ))
+  while :; do
+    got=$(target_text)
+    [[ "$got" == "$expected" ]] && return 0
+    (( $(e2e_now_us) < deadline )) || break
+    sleep 0.1
+  done
+  differs "$expected" "$got"
+  return 1
+}
+
+check "the keyboard types before any desktop event" types "ab" '"ab"'
+
+# stop_and_go NAME HOW STOP-MSG STOP-CODE GO-MSG GO-CODE: the round trip of one kind of event.
+stop_and_go() {
+  local name=$1 how=$2 stop_msg=$3 stop_code=$4 go_msg=$5 go_code=$6 answer since back released
+  e2e_request target clear cleared >/dev/null
+  since=$(e2e_now_us)
+  answer=$(e2e_ask ask to-driver "$how" "$stop_msg" "$stop_code")
+  if [[ "$how" == send ]]; then
+    check "$name: the driver answers the broadcast with TRUE" test "$answer" == "to-driver answered 1"
+  else
+    check "$name: the message reached the driver's window" test "$answer" == "to-driver posted"
+  fi
+  released=$(e2e_wait_holds "$driver_pid" "$E2E_PTY_COM" no 1) || released=""
+  check "$name: the driver lets go of COM1 within 1 s" test -n "$released"
+  [[ -n "$released" ]] && info "$name: released after $(( (released - since) / 1000 )) ms"
+  # Keys of the stopped keyboard go nowhere, now or later.
+  kbemu --text "lost" "$E2E_PTY_KBD" >/dev/null || true
+  sleep 0.5
+  check "$name: nothing is typed while stopped" window_empty
+
+  since=$(e2e_now_us)
+  e2e_ask ask to-driver "$how" "$go_msg" "$go_code" >/dev/null
+  back=$(e2e_wait_holds "$driver_pid" "$E2E_PTY_COM" yes 2) || back=""
+  check "$name: the driver holds COM1 again within 2 s" test -n "$back"
+  [[ -n "$back" ]] && info "$name: taken back after $(( (back - since) / 1000 )) ms"
+  sleep 0.5
+  check "$name: the keys typed while stopped are not typed after it" window_empty
+  e2e_request target clear cleared >/dev/null
+  check "$name: the keyboard types again" types "ok" '"ok"'
+}
+
+# WM_WTSSESSION_CHANGE 0x2B1: WTS_SESSION_LOCK 7, WTS_SESSION_UNLOCK 8, WTS_CONSOLE_DISCONNECT 2,
+# WTS_CONSOLE_CONNECT 1. WM_POWERBROADCAST 0x218: PBT_APMSUSPEND 4, PBT_APMRESUMEAUTOMATIC 0x12.
+stop_and_go "lock" post 2b1 7 2b1 8
+stop_and_go "switch of user" post 2b1 2 2b1 1
+stop_and_go "sleep" send 218 4 218 12
+
+# Events that hold nothing leave the keyboard alone.
+e2e_request target clear cleared >/dev/null
+e2e_ask ask to-driver post 2b1 5 >/dev/null  # WTS_SESSION_LOGON
+e2e_ask ask to-driver send 218 a >/dev/null  # PBT_APMPOWERSTATUSCHANGE
+check "a log-on and a power-status change leave the keyboard typing" types "go" '"go"'
+
+e2e_send target quit || true
+e2e_ask ask quit >/dev/null || true
+info "desktop scenarios took $(elapsed_ms "$started") ms"
+printf '%d passed, %d failed\n' "$passed" "$failed"
+(( failed == 0 ))
