@@ -7,6 +7,7 @@
 #include "driver/desktop_hold.h"
 #include "driver/handover_watch.h"
 #include "driver/keyboard_state_icon.h"
+#include "keypath/key_state.h"
 #include "tests/driver/driver_test_support.h"
 
 namespace {
@@ -435,6 +436,124 @@ TEST_F(DriverTest, HandheldHasNoBalloonForAWindowAboveIt) {
   sim::RunFor(100);
   EXPECT_TRUE(sim::NotifyIconBalloons().empty());
   EXPECT_TRUE(sim::Errors().empty());
+}
+
+
+// ----- What the watcher does with the desktop's reasons -----
+
+std::string Typed(std::uint32_t fromMs, std::uint32_t toMs) {
+  std::string typed;
+  for (const sim::Effect& e : sim::Trace()) {
+    if (e.atMs >= fromMs && e.atMs < toMs &&
+        (e.kind == sim::EffectKind::Key || (e.kind == sim::EffectKind::Post && e.flags == 0x80))) {
+      typed += e.kind == sim::EffectKind::Post ? static_cast<char>(e.ch) : '*';
+    }
+  }
+  return typed;
+}
+
+struct StopCase {
+  const char* name;
+  DesktopEvent stop;
+  DesktopEvent go;
+  const char16_t* tip;  // while stopped
+};
+
+const StopCase kStops[] = {
+    {"screen locked", kLock, kUnlock, u"Nimbra keyboard: screen locked"},
+    {"session left the console", kConsoleOff, kConsoleOn, u"Nimbra keyboard: left to the user at the console"},
+    {"machine asleep", kSleep, kWake, u"Nimbra keyboard: stopped for sleep"},
+    {"machine asleep, woken by the user", kSleep, kWakeByUser, u"Nimbra keyboard: stopped for sleep"},
+};
+
+void Send(const DesktopEvent& e, std::uint32_t atMs) {
+  if (e.session) {
+    sim::SessionEventAt(atMs, e.code);
+  } else {
+    sim::PowerEventAt(atMs, e.code);
+  }
+}
+
+// A key held when the screen locks (or the session leaves the console, or the machine sleeps) stops at once
+// and is lifted; the port is let go of, so what is typed meanwhile is never typed later; the tip says why;
+// at the unlock the keyboard types again within 2 s, with the settings read afresh.
+TEST_F(DesktopTest, ALockSwitchOrSleepStopsTheKeyboardAtOnceAndTheReturnBringsItBack) {
+  for (const StopCase& c : kStops) {
+    SCOPED_TRACE(c.name);
+    StartWorld();
+    sim::SetNotificationArea(true);
+    sim::SetSerialPortUserName(kPort, u"COM3");
+    StartReading();
+    sim::FeedBytes(kPort, 300, {0x1E});  // 'a' held and repeating
+    sim::RunUntil(800);
+    ASSERT_NE(Typed(300, 800), "");
+    Send(c.stop, 800);
+    sim::RunUntil(850);
+    EXPECT_FALSE(DriverReads());
+    EXPECT_FALSE(sim::PortIsOpen(kPort)) << "let go of, for the session that takes the console";
+    EXPECT_EQ(KeysLeftDown(), "");
+    EXPECT_EQ(sim::NotifyIconTip(), c.tip);
+    sim::FeedBytes(kPort, 900, {0x9E, 0x30, 0xB0});  // typed while stopped: never typed
+    sim::RegSetByte(plat::RegRoot::CurrentUser, kSettingsKey, u"RegSoundFlag", 1);
+    sim::RunUntil(3000);
+    EXPECT_EQ(Typed(801, 3000), "") << "nothing typed while stopped";
+
+    Send(c.go, 3000);
+    ASSERT_TRUE(sim::RunUntilCondition(DriverReads, 5000)) << "within 2 s";
+    EXPECT_EQ(sim::NotifyIconTip(), u"Nimbra keyboard: reading COM3");
+    EXPECT_EQ(g_bSoundOn.load(), 1u) << "the settings read afresh";
+    const std::uint32_t backAt = sim::Now();
+    sim::FeedBytes(kPort, backAt + 20, {0x10, 0x90});
+    sim::RunFor(300);
+    EXPECT_EQ(Typed(backAt, sim::Now()), "q");
+    EXPECT_EQ(KeysLeftDown(), "");
+    EXPECT_TRUE(sim::Errors().empty()) << ::testing::PrintToString(sim::Errors());
+    sim::Shutdown();
+  }
+}
+
+// The user's pause from the icon's menu lets go of the port and lifts every key; Resume reads again.
+TEST_F(DesktopTest, PauseLetsGoOfThePortAndResumeReadsAgain) {
+  StartReading();
+  ASSERT_FALSE(OpenIconMenu().empty());
+  Choose(u"Pause keyboard");
+  sim::RunFor(50);
+  EXPECT_FALSE(sim::PortIsOpen(kPort));
+  EXPECT_EQ(sim::NotifyIconTip(), u"Nimbra keyboard: paused");
+  ASSERT_FALSE(OpenIconMenu().empty());
+  Choose(u"Resume keyboard");
+  ASSERT_TRUE(sim::RunUntilCondition(DriverReads, sim::Now() + 2000));
+  EXPECT_EQ(sim::NotifyIconTip(), u"Nimbra keyboard: reading COM3");
+}
+
+// A driver whose port another session's driver holds waits for it quietly: no box, ever; the minute is a
+// balloon at the icon.
+TEST_F(DesktopTest, APortHeldByAnotherSessionIsWaitedForWithoutABox) {
+  const plat::Handle other = plat::OpenSerialPort(kPort);
+  ASSERT_NE(other, plat::kInvalidHandle);
+  StartDriver();
+  sim::RunUntil(70000);
+  EXPECT_TRUE(sim::OpenMessageBoxes().empty());
+  EXPECT_EQ(sim::NotifyIconTip(), u"Nimbra keyboard: waiting for COM3");
+  EXPECT_EQ(sim::NotifyIconBalloons().size(), 1u);
+  plat::CloseHandle(other);
+  ASSERT_TRUE(sim::RunUntilCondition(DriverReads, 71000));
+}
+
+// A window of a program run as administrator comes to the front while a key repeats: the repeat stops there
+// and nothing stays held.
+TEST_F(DesktopTest, AnUnreachableWindowInFrontStopsTheRepeat) {
+  StartReading();
+  sim::FeedBytes(kPort, 300, {0x1E});
+  sim::RunUntil(700);
+  const plat::Window admin = StartOtherProgram("regedit", u"Registry Editor");
+  sim::SetWindowIntegrity(admin, plat::INTEGRITY_HIGH);
+  sim::SetForegroundWindow(plat::kNoWindow);
+  sim::SetForegroundWindow(admin);
+  const std::uint32_t frontAt = sim::Now();
+  sim::RunUntil(2000);
+  EXPECT_EQ(Typed(frontAt + 5, 2000), "") << "no repeat into the window the keys cannot reach";
+  EXPECT_EQ(KeysLeftDown(), "");
 }
 
 }  // namespace
