@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every end-to-end test of the Windows binaries under Wine: the smoke test of the harness, then the
 # scenarios of the driver, the settings program and the installer hooks (run_scenarios.sh), the fresh device,
-# the key codes that a program on the desktop sees (run_key_codes.sh), the settings page. About 3 min.
+# the key codes that a program on the desktop sees (run_key_codes.sh), the settings page, the notification
+# icon, and the desktop's session and power messages. About 5 min.
 #
 #   tests/e2e/run.sh [MINGW_BUILD_DIR] [NATIVE_BUILD_DIR]     (default build/mingw build/native)
 #
@@ -22,6 +23,7 @@ printf -- '--- e2e fresh device\n' && "$here/run_fresh_device.sh" "$mingw_build"
 printf -- '--- e2e key codes as the desktop sees them\n' && "$here/run_key_codes.sh" "$mingw_build" "$native_build" || failed+=(key-codes)
 printf -- '--- e2e settings page and removal\n' && "$here/run_settings_scenarios.sh" "$mingw_build" "$native_build" || failed+=(settings-page)
 printf -- '--- e2e notification icon\n' && "$here/run_icon_scenarios.sh" "$mingw_build" "$native_build" || failed+=(icon)
+printf -- '--- e2e locked screen, switch of user, sleep\n' && "$here/run_desktop_scenarios.sh" "$mingw_build" "$native_build" || failed+=(desktop)
 
 if ((${#failed[@]})); then
   printf 'e2e: FAILED: %s\n' "${failed[*]}"
