@@ -141,9 +141,12 @@ bool ReadPort(Handle port, void* buffer, std::uint32_t size, std::uint32_t* byte
   if (!p || (!buffer && size > 0)) return false;
   std::uint32_t n = std::min<std::uint32_t>(size, static_cast<std::uint32_t>(p->received.size()));
   auto* out = static_cast<std::uint8_t*>(buffer);
+  Program* reader = ProgramOf(Self());
   for (std::uint32_t i = 0; i < n; ++i) {
     out[i] = p->received.front();
     p->received.pop_front();
+    p->reads.push_back(sim::PortRead{static_cast<std::uint32_t>(W().now), out[i], reader ? reader->handle : 0,
+                                     reader ? reader->name : std::string(), Self()->handle});
   }
   if (bytesRead) *bytesRead = n;
   return true;
@@ -229,6 +232,16 @@ std::vector<LineChange> LineSettingsHistory(const std::u16string& port) {
 std::vector<Arrival> ArrivalHistory(const std::u16string& port) {
   PortRec* p = PortByName(port);
   return p ? p->arrivals : std::vector<Arrival>{};
+}
+
+std::vector<PortRead> ReadHistory(const std::u16string& port) {
+  PortRec* p = PortByName(port);
+  return p ? p->reads : std::vector<PortRead>{};
+}
+
+std::size_t ReadCount(const std::u16string& port) {
+  PortRec* p = PortByName(port);
+  return p ? p->reads.size() : 0;
 }
 
 plat::LineSettings CurrentLineSettings(const std::u16string& port) {

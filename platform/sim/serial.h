@@ -24,6 +24,7 @@ struct PortRec {
   bool pulled = false;  // the device is gone (sim::PullSerialPort): it cannot be opened
   std::vector<LineChange> history;
   std::vector<Arrival> arrivals;
+  std::vector<PortRead> reads;
 };
 
 struct SerialState {
