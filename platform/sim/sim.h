@@ -185,9 +185,11 @@ struct Arrival {
   std::vector<std::uint8_t> bytes;
 };
 std::vector<Arrival> ArrivalHistory(const std::u16string& port);
-// Every byte read from the port, oldest first: when, which byte, and by which program and thread.
+// Every byte read from the port, oldest first: when, when it had arrived, which byte, and by which program
+// and thread.
 struct PortRead {
   std::uint32_t atMs;
+  std::uint32_t arrivedMs;
   std::uint8_t byte;
   plat::Handle program;
   std::string programName;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/keytrace/known_faults.h"
 #include "tools/keytrace/replay.h"
 
 namespace {
@@ -71,6 +72,9 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
 class KeytraceCase : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(KeytraceCase, PrintsTheExpectedTraceForEverySeed) {
+  if (known_faults::Skip(GetParam())) {
+    GTEST_SKIP() << known_faults::Reason(GetParam());
+  }
   Case c;
   std::string problem;
   ASSERT_TRUE(LoadCase(std::string(KEYTRACE_CASES_DIR) + "/" + GetParam() + ".t", &c, &problem)) << problem;

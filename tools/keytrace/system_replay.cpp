@@ -50,8 +50,8 @@ class SystemStage {
     if (script_.withDriver) {
       StartDriver();
     }
-    Reader reader = Current();
-    run_->readers.push_back({sim::Now(), reader});
+    run_->readers.push_back({sim::Now(), Current()});
+    run_->holders.push_back({sim::Now(), sim::SerialPortHolder(kPort)});
     std::vector<const ScriptEvent*> timed;
     for (const ScriptEvent& event : script_.events) {
       if (Dynamic(event)) {
@@ -102,15 +102,44 @@ class SystemStage {
     return 0;
   }
 
-  // Runs to `ms`, noting every change of who reads as it happens.
+  std::size_t LiveCount() const {
+    std::size_t live = 0;
+    for (const ProgramLife& life : run_->lives) {
+      live += sim::ProgramEnded(life.program) ? 0 : 1;
+    }
+    return live;
+  }
+
+  // Runs to `ms`, noting every change of who reads, who holds the port and which programs run, as it
+  // happens.
   void RunWatching(std::uint32_t ms) {
     for (;;) {
-      Reader last = run_->readers.back().reader;
-      const bool changed = sim::RunUntilCondition([this, last] { return Current() != last; }, ms);
+      const Reader lastReader = run_->readers.back().reader;
+      const std::string lastHolder = run_->holders.back().holder;
+      const std::size_t live = LiveCount();
+      const bool changed = sim::RunUntilCondition(
+          [this, lastReader, &lastHolder, live] {
+            return Current() != lastReader || sim::SerialPortHolder(kPort) != lastHolder || LiveCount() != live;
+          },
+          ms);
+      NoteChanges();
       if (!changed) {
         break;
       }
+    }
+  }
+
+  void NoteChanges() {
+    if (Current() != run_->readers.back().reader) {
       run_->readers.push_back({sim::Now(), Current()});
+    }
+    if (sim::SerialPortHolder(kPort) != run_->holders.back().holder) {
+      run_->holders.push_back({sim::Now(), sim::SerialPortHolder(kPort)});
+    }
+    for (ProgramLife& life : run_->lives) {
+      if (life.endMs == 0xFFFFFFFFu && sim::ProgramEnded(life.program)) {
+        life.endMs = sim::Now();
+      }
     }
   }
 
@@ -124,6 +153,8 @@ class SystemStage {
       return false;
     }
     programs->push_back(program);
+    run_->lives.push_back({program, kind == ProgramKind::Driver ? Reader::Driver : Reader::Settings, sim::Now(),
+                           0xFFFFFFFFu});
     return true;
   }
 
@@ -253,6 +284,7 @@ class SystemStage {
         break;
     }
     run_->actions.push_back({event.atMs, event.kind, event.action, done});
+    NoteChanges();
   }
 
   const Script& script_;
@@ -361,6 +393,9 @@ SystemRun RunSystem(const Script& script, std::uint64_t seed) {
   run.effects = sim::Trace();
   run.arrivals = sim::ArrivalHistory(kPort);
   run.reads = sim::ReadHistory(kPort);
+  for (const sim::Effect& effect : run.effects) {
+    run.effectProgram.push_back(sim::ThreadProgram(effect.thread));
+  }
   for (const std::string& error : sim::Errors()) {
     run.simErrors.push_back(error);
   }

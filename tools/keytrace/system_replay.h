@@ -38,6 +38,20 @@ struct AppliedStall {
   std::vector<plat::Handle> threads;
 };
 
+// A program's life on the handheld.
+struct ProgramLife {
+  plat::Handle program;
+  Reader kind;  // Driver or Settings
+  std::uint32_t startMs;
+  std::uint32_t endMs;  // 0xFFFFFFFF while it ran at the end of the script
+};
+
+// Who holds "COM1:" open, by program name ("" closed).
+struct HolderChange {
+  std::uint32_t atMs;
+  std::string holder;
+};
+
 struct SystemRun {
   std::vector<sim::Effect> effects;  // the whole trace of effects
   std::vector<sim::Arrival> arrivals;
@@ -46,6 +60,9 @@ struct SystemRun {
   std::vector<SystemAction> actions;   // the system lines, in order
   std::vector<AppliedStall> stalls;
   std::vector<plat::Handle> driverPrograms, settingsPrograms;
+  std::vector<ProgramLife> lives;
+  std::vector<HolderChange> holders;    // starts with the holder at 0 ms
+  std::vector<plat::Handle> effectProgram;  // for every effect, the program whose thread made it (0 none)
   std::vector<std::string> simErrors;  // the simulator's, and the tool's own (a module that did not load)
   std::string trace;                   // in the tool's format, with the reads and box lines
 };

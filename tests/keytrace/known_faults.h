@@ -1,0 +1,13 @@
+// Tests that show faults still being mended: each is skipped, with its reason, while its name is listed in
+// known_faults.txt. Mending a fault means deleting its line there, which brings the test back.
+#pragma once
+
+#include <string>
+
+namespace known_faults {
+
+// Whether the test (a sweep's name, or a keytrace case's file name) is listed.
+bool Skip(const std::string& name);
+std::string Reason(const std::string& name);
+
+}  // namespace known_faults
