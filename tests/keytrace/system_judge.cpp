@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 
 #include "tests/keytrace/keyboard_model.h"
@@ -45,6 +46,16 @@ class Judgement {
     CheckQuietMoments();
     for (const std::string& error : run_.simErrors) {
       Note(&verdict_.faults.simulator, "simulator: " + error);
+    }
+    if (std::getenv("NIMBRA_JUDGE_DUMP") != nullptr) {
+      verdict_.story += "owed:\n";
+      for (const Owed& owed : owed_) {
+        verdict_.story += "  " + Describe(owed) + (owed.typed ? " typed " + std::to_string(owed.typedMs) : "") + "\n";
+      }
+      verdict_.story += "typed:\n";
+      for (const Typed& typed : typed_) {
+        verdict_.story += "  " + std::to_string(typed.atMs) + " '" + typed.token + "'\n";
+      }
     }
     return verdict_;
   }
@@ -152,9 +163,18 @@ class Judgement {
         return;
       }
     }
-    if (typed.atMs < arrived + kReaderWaitMs) {
-      Note(&verdict_.faults.repeatAfterRelease, what + " " + std::to_string(typed.atMs - arrived) +
-                                                    " ms after its release arrived, the reader held up");
+    // The release is there, unread: the output thread waits for the reader from the oldest byte still
+    // unread, for kReaderWaitMs, before it takes the key for held.
+    std::uint32_t oldestUnread = arrived;
+    for (const sim::PortRead& later : run_.reads) {
+      if (later.arrivedMs <= typed.atMs && later.atMs > typed.atMs) {
+        oldestUnread = std::min(oldestUnread, later.arrivedMs);
+      }
+    }
+    if (typed.atMs < oldestUnread + kReaderWaitMs) {
+      Note(&verdict_.faults.repeatAfterRelease,
+           what + " " + std::to_string(typed.atMs - arrived) + " ms after its release arrived, the reader held up " +
+               std::to_string(typed.atMs - oldestUnread) + " ms");
     }
   }
 
@@ -168,20 +188,23 @@ class Judgement {
     for (const Typed& typed : typed_) {
       std::size_t match = owed_.size();
       for (std::size_t k = 0; k <= kResyncWindow && next + k < owed_.size(); ++k) {
-        if (owed_[next + k].typing.token == typed.token) {
+        // Nothing is typed before its byte has been read.
+        if (owed_[next + k].typing.token == typed.token && ReadOf(owed_[next + k]).atMs <= typed.atMs) {
           match = next + k;
           break;
         }
       }
+      // The right place, the wrong key: the next owed typing's byte has been read by the program that typed.
+      const bool substitute = match == owed_.size() && next < owed_.size() &&
+                              ReadOf(owed_[next]).program == typed.program &&
+                              ReadOf(owed_[next]).atMs <= typed.atMs;
       // A repeat of the newest key comes before a guess that owed keys were skipped.
-      if (haveRepeatable && typed.token == owed_[repeatable].typing.repeatToken &&
+      if (haveRepeatable && typed.token == owed_[repeatable].typing.repeatToken && !substitute &&
           (match == owed_.size() || match != next)) {
         CheckRepeat(typed, &owed_[repeatable]);
         continue;
       }
-      if (match == owed_.size() && next < owed_.size() && ReadOf(owed_[next]).program == typed.program &&
-          ReadOf(owed_[next]).atMs <= typed.atMs && !owed_[next].typing.token.empty() &&
-          typed.token.size() == 1 && owed_[next].typing.token.size() == 1) {
+      if (substitute) {
         // The right place, the wrong character (a modifier or layer the model does not see): counted, and the
         // owed typing taken, so that one wrong key is one fault.
         Note(&verdict_.faults.wrong, std::to_string(typed.atMs) + ": typed '" + typed.token + "' for " +
@@ -222,14 +245,42 @@ class Judgement {
     for (const sim::Effect& effect : run_.effects) {
       refused += effect.kind == sim::EffectKind::Sound && effect.flags == kSoundError ? 1 : 0;
     }
-    std::uint64_t excess = lost > refused ? lost - refused : 0;
+    // A program killed from outside types nothing more: what it had read and not typed went with it.
+    std::vector<std::size_t> counted;
     for (std::size_t k : skipped) {
+      if (KilledBeforeTyping(owed_[k])) {
+        --lost;
+      } else {
+        counted.push_back(k);
+      }
+    }
+    std::uint64_t excess = lost > refused ? lost - refused : 0;
+    for (std::size_t k : counted) {
       if (excess == 0) {
         break;
       }
       Note(&verdict_.faults.lost, "never typed: " + Describe(owed_[k]));
       --excess;
     }
+  }
+
+  // Whether the program that read the byte was killed (its process ended by a kill line) after it read it.
+  bool KilledBeforeTyping(const Owed& owed) const {
+    const sim::PortRead& r = ReadOf(owed);
+    for (const keytrace::ProgramLife& life : run_.lives) {
+      if (life.program != r.program || life.endMs == 0xFFFFFFFFu) {
+        continue;
+      }
+      for (const keytrace::SystemAction& action : run_.actions) {
+        const bool kill = action.done && action.action == "kill" &&
+                          (action.kind == keytrace::ScriptEvent::Kind::Settings ||
+                           action.kind == keytrace::ScriptEvent::Kind::Driver);
+        if (kill && action.atMs == life.endMs && r.atMs <= action.atMs) {
+          return true;
+        }
+      }
+    }
+    return false;
   }
 
   Reader ReaderAt(std::uint32_t ms) const {

@@ -89,10 +89,18 @@ class Day {
         while (upAt[key] > t_) {
           key = kLetters[rng_() % std::size(kLetters)];
         }
-        const std::uint32_t hold = OneIn(6) ? Between(240, 900) : Between(30, 248);
+        // Mostly a tap; sometimes held to repeat; sometimes released just before the typematic delay's or a
+        // repeat's deadline (250 ms, then every 150 ms), with the machine held up for a moment around it.
+        const bool nearDeadline = OneIn(5);
+        const std::uint32_t hold = nearDeadline ? 250 + 150 * Between(0, 3) - Between(1, 6)
+                                   : OneIn(6)   ? Between(240, 900)
+                                                : Between(30, 248);
         Send(t_, {key});
         upAt[key] = t_ + hold;
         Send(upAt[key], {static_cast<std::uint8_t>(key | kBreak)});
+        if (nearDeadline) {
+          At(upAt[key] - Between(0, 4), "stall all " + std::to_string(Between(5, 40)));
+        }
         lastUp_ = std::max(lastUp_, upAt[key]);
         t_ += Between(20, 260);
       } else if (pick == 5) {  // a burst: several keys in one arrival
@@ -203,6 +211,7 @@ TEST(SystemSweep, EverySeamTypesWhatTheModelSays) {
   std::uint64_t count = 0;
   {
     seed_range::SeedRange seeds(1, 12);
+    seeds.JudgedElsewhere();
     for (std::uint64_t seed : seeds) {
       first = count == 0 ? seed : first;
       ++count;
