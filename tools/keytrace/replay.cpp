@@ -286,6 +286,13 @@ bool ParseScript(const std::string& text, Script* script, ParseError* error) {
       lastWasDriverNone = true;
       continue;
     }
+    if (command == "stored" && rest == "none") {
+      if (!script->system || !script->events.empty() || !script->storedSettings) {
+        return Fail(error, lineNumber, "'stored none' belongs right after 'system'");
+      }
+      script->storedSettings = false;
+      continue;
+    }
     if (command == "sound") {
       if (rest != "on" && rest != "off") {
         return Fail(error, lineNumber, "sound takes 'on' or 'off'");

@@ -38,7 +38,8 @@ struct ScriptEvent {
 struct Script {
   // First line "system": the whole system plays, the real driver and settings programs.
   bool system = false;
-  bool withDriver = true;  // "driver none": no driver started at 0 ms
+  bool withDriver = true;      // "driver none": no driver started at 0 ms
+  bool storedSettings = true;  // "stored none": a device on which no setting was ever stored
   bool intervalGiven = false;
   bool soundGiven = false;
   std::uint32_t soundOn = 0;

@@ -351,11 +351,13 @@ SystemRun RunSystem(const Script& script, std::uint64_t seed) {
   sim::RegisterResourceScript("NimbraKB", kNimbraKBResourceScript);
   sim::AddSerialPort(kPort);
   sim::SetAutoDismissMessageBoxes(true);
-  sim::RegSetByte(plat::RegRoot::CurrentUser, REGKEY_SETTINGS, REGVAL_ENABLED, 1);
-  if (script.soundGiven) {
+  if (script.storedSettings) {
+    sim::RegSetByte(plat::RegRoot::CurrentUser, REGKEY_SETTINGS, REGVAL_ENABLED, 1);
+  }
+  if (script.soundGiven && script.storedSettings) {
     sim::RegSetByte(plat::RegRoot::CurrentUser, REGKEY_SETTINGS, REGVAL_SOUND, script.soundOn != 0 ? 1 : 0);
   }
-  if (script.intervalGiven) {
+  if (script.intervalGiven && script.storedSettings) {
     sim::RegSetByte(plat::RegRoot::CurrentUser, REGKEY_SETTINGS, REGVAL_REPEAT,
                     static_cast<std::uint8_t>(script.repeatInterval - 100));
   }
