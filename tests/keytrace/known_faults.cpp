@@ -1,5 +1,6 @@
 #include "tests/keytrace/known_faults.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 
@@ -29,7 +30,9 @@ const std::map<std::string, std::string>& List() {
 }  // namespace
 
 bool Skip(const std::string& name) {
-  return List().count(name) != 0;
+  // The soak counts the known faults too.
+  const char* runAll = std::getenv("NIMBRA_RUN_KNOWN_FAULTS");
+  return List().count(name) != 0 && (runAll == nullptr || std::string(runAll) != "1");
 }
 
 std::string Reason(const std::string& name) {

@@ -6,7 +6,8 @@
 
 namespace known_faults {
 
-// Whether the test (a sweep's name, or a keytrace case's file name) is listed.
+// Whether the test (a sweep's name, or a keytrace case's file name) is listed, and is to be skipped: the
+// soak sets NIMBRA_RUN_KNOWN_FAULTS=1 to run them all the same.
 bool Skip(const std::string& name);
 std::string Reason(const std::string& name);
 

@@ -209,8 +209,9 @@ TEST(SystemSweep, EverySeamTypesWhatTheModelSays) {
   bool shown = false;
   std::uint64_t first = 0;
   std::uint64_t count = 0;
+  std::uint64_t seedsFailed = 0;
   {
-    seed_range::SeedRange seeds(1, 12);
+    seed_range::SeedRange seeds(1, 40);
     seeds.JudgedElsewhere();
     for (std::uint64_t seed : seeds) {
       first = count == 0 ? seed : first;
@@ -224,15 +225,16 @@ TEST(SystemSweep, EverySeamTypesWhatTheModelSays) {
       const judge::Verdict verdict = judge::Judge(run, day.QuietMoments());
       total.Add(verdict.faults);
       if (verdict.faults.Total() != 0) {
+        ++seedsFailed;
         ADD_FAILURE() << "seed " << seed << ": " << verdict.faults.Columns() << "\n"
                       << verdict.story << (shown ? "" : "script:\n" + text);
         shown = true;
       }
     }
   }
-  std::printf("JUDGE SystemSweep.EverySeamTypesWhatTheModelSays first=%llu count=%llu %s\n",
+  std::printf("JUDGE SystemSweep.EverySeamTypesWhatTheModelSays first=%llu count=%llu %s seeds_failed=%llu\n",
               static_cast<unsigned long long>(first), static_cast<unsigned long long>(count),
-              total.Columns().c_str());
+              total.Columns().c_str(), static_cast<unsigned long long>(seedsFailed));
   std::fflush(stdout);
 }
 
