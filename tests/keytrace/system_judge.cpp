@@ -332,6 +332,21 @@ class Judgement {
           enabled = action.action == "tick";
         }
       }
+      // The user's last click is what is stored, whatever was stored before.
+      bool clicked = false;
+      for (const keytrace::SystemAction& action : run_.actions) {
+        clicked = clicked || (action.atMs <= q && action.done && action.kind == keytrace::ScriptEvent::Kind::Settings &&
+                              (action.action == "tick" || action.action == "untick"));
+      }
+      int stored = -1;
+      for (const auto& [atMs, value] : run_.enabledSetting) {
+        stored = atMs <= q ? value : stored;
+      }
+      if (clicked && stored != (enabled ? 1 : 0)) {
+        Note(&verdict_.faults.settingLost, std::to_string(q) + ": InitedFlag is " +
+                                               (stored < 0 ? std::string("missing") : std::to_string(stored)) +
+                                               " after the user's last click chose " + (enabled ? "on" : "off"));
+      }
       const bool someone = Alive(Reader::Driver, q) || Alive(Reader::Settings, q);
       const Reader reader = ReaderAt(q);
       if (!pulled && enabled && someone && q >= returned + kReturnMs && reader == Reader::Nobody) {
@@ -378,6 +393,7 @@ void Faults::Add(const Faults& o) {
   lateAfterRelease += o.lateAfterRelease;
   silent += o.silent;
   keyLeftDown += o.keyLeftDown;
+  settingLost += o.settingLost;
   simulator += o.simulator;
 }
 
@@ -385,7 +401,8 @@ std::string Faults::Columns() const {
   auto u = [](std::uint64_t v) { return std::to_string(v); };
   return "typed_wrong=" + u(wrong) + " typed_lost=" + u(lost) + " typed_twice=" + u(twice) +
          " repeat_after_release=" + u(repeatAfterRelease) + " typed_after_release=" + u(lateAfterRelease) +
-         " nobody_reads=" + u(silent) + " key_left_down=" + u(keyLeftDown) + " simulator=" + u(simulator);
+         " nobody_reads=" + u(silent) + " key_left_down=" + u(keyLeftDown) + " setting_not_stored=" + u(settingLost) +
+         " simulator=" + u(simulator);
 }
 
 std::vector<Typed> TypedTokens(const keytrace::SystemRun& run) {

@@ -20,10 +20,12 @@ struct Faults {
   std::uint64_t lateAfterRelease = 0;    // typed after its program let go of the port, or by another one
   std::uint64_t silent = 0;      // nobody reads at a quiet moment without the user's choice
   std::uint64_t keyLeftDown = 0; // a key left down in the target at a quiet moment
+  std::uint64_t settingLost = 0; // the stored InitedFlag is not what the user's last click chose
   std::uint64_t simulator = 0;   // deadlocks, lock misuse, a module that did not load
 
   std::uint64_t Total() const {
-    return wrong + lost + twice + repeatAfterRelease + lateAfterRelease + silent + keyLeftDown + simulator;
+    return wrong + lost + twice + repeatAfterRelease + lateAfterRelease + silent + keyLeftDown + settingLost +
+           simulator;
   }
   void Add(const Faults& other);
   // "wrong=0 lost=0 ..." as the soak reads it.

@@ -45,13 +45,15 @@ class Day {
   bool OneIn(std::uint32_t n) { return rng_() % n == 0; }
 
   std::string Build() {
+    fresh_ = OneIn(5);
     t_ = Between(100, 400);
     const std::uint32_t segments = Between(5, 9);
     for (std::uint32_t s = 0; s < segments; ++s) {
       Segment();
     }
     std::stable_sort(lines_.begin(), lines_.end(), [](const Line& a, const Line& b) { return a.atMs < b.atMs; });
-    std::string text = "system\n";
+    // Now and then a device on which no setting was ever stored.
+    std::string text = fresh_ ? "system\nstored none\n" : "system\n";
     for (const Line& line : lines_) {
       text += "at " + std::to_string(line.atMs) + " " + line.text + "\n";
     }
@@ -194,6 +196,7 @@ class Day {
   }
 
   std::mt19937_64 rng_;
+  bool fresh_ = false;
   std::uint32_t t_ = 0;
   std::uint32_t lastUp_ = 0;
   std::uint32_t stalledUntil_ = 0;

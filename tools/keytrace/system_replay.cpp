@@ -52,6 +52,7 @@ class SystemStage {
     }
     run_->readers.push_back({sim::Now(), Current()});
     run_->holders.push_back({sim::Now(), sim::SerialPortHolder(kPort)});
+    run_->enabledSetting.emplace_back(sim::Now(), StoredEnabled());
     std::vector<const ScriptEvent*> timed;
     for (const ScriptEvent& event : script_.events) {
       if (Dynamic(event)) {
@@ -102,6 +103,11 @@ class SystemStage {
     return 0;
   }
 
+  static int StoredEnabled() {
+    const sim::RegValue value = sim::RegGetValue(plat::RegRoot::CurrentUser, REGKEY_SETTINGS, REGVAL_ENABLED);
+    return value.exists && value.data.size() == 1 ? value.data[0] : -1;
+  }
+
   std::size_t LiveCount() const {
     std::size_t live = 0;
     for (const ProgramLife& life : run_->lives) {
@@ -117,9 +123,11 @@ class SystemStage {
       const Reader lastReader = run_->readers.back().reader;
       const std::string lastHolder = run_->holders.back().holder;
       const std::size_t live = LiveCount();
+      const int enabled = run_->enabledSetting.back().second;
       const bool changed = sim::RunUntilCondition(
-          [this, lastReader, &lastHolder, live] {
-            return Current() != lastReader || sim::SerialPortHolder(kPort) != lastHolder || LiveCount() != live;
+          [this, lastReader, &lastHolder, live, enabled] {
+            return Current() != lastReader || sim::SerialPortHolder(kPort) != lastHolder || LiveCount() != live ||
+                   StoredEnabled() != enabled;
           },
           ms);
       NoteChanges();
@@ -135,6 +143,9 @@ class SystemStage {
     }
     if (sim::SerialPortHolder(kPort) != run_->holders.back().holder) {
       run_->holders.push_back({sim::Now(), sim::SerialPortHolder(kPort)});
+    }
+    if (StoredEnabled() != run_->enabledSetting.back().second) {
+      run_->enabledSetting.emplace_back(sim::Now(), StoredEnabled());
     }
     for (ProgramLife& life : run_->lives) {
       if (life.endMs == 0xFFFFFFFFu && sim::ProgramEnded(life.program)) {

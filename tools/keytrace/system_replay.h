@@ -63,6 +63,8 @@ struct SystemRun {
   std::vector<ProgramLife> lives;
   std::vector<HolderChange> holders;    // starts with the holder at 0 ms
   std::vector<plat::Handle> effectProgram;  // for every effect, the program whose thread made it (0 none)
+  // The stored InitedFlag, whenever it changes (-1: no value), starting with its value at 0 ms.
+  std::vector<std::pair<std::uint32_t, int>> enabledSetting;
   std::vector<std::string> simErrors;  // the simulator's, and the tool's own (a module that did not load)
   std::string trace;                   // in the tool's format, with the reads and box lines
 };
