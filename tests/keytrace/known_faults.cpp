@@ -19,7 +19,8 @@ const std::map<std::string, std::string>& List() {
         continue;
       }
       const std::string name = line.substr(0, end);
-      const std::size_t reason = end == std::string::npos ? std::string::npos : line.find_first_not_of(" \t", end);
+      const std::size_t reason =
+          end == std::string::npos ? std::string::npos : line.find_first_not_of(" \t", end);
       read[name] = reason == std::string::npos ? "" : line.substr(reason);
     }
     return read;

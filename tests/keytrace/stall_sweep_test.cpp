@@ -175,7 +175,8 @@ class FormTypist {
         // The reader held longer than the output thread, whose own stall starts a little later.
         const std::uint32_t readerMs = std::max<std::uint32_t>(forMs, 2);
         AddStall(at, readerMs, keytrace::ScriptEvent::Stalled::Reader);
-        AddStall(at + Between(0, readerMs / 2), Between(1, readerMs - 1), keytrace::ScriptEvent::Stalled::Output);
+        AddStall(at + Between(0, readerMs / 2), Between(1, readerMs - 1),
+                 keytrace::ScriptEvent::Stalled::Output);
         stalledUntil = at + readerMs;
       } else {
         AddStall(at, forMs,

@@ -37,7 +37,8 @@ class Judgement {
  public:
   using Reader = keytrace::Reader;
 
-  Judgement(const keytrace::SystemRun& run, const std::vector<std::uint32_t>& quiet) : run_(run), quiet_(quiet) {}
+  Judgement(const keytrace::SystemRun& run, const std::vector<std::uint32_t>& quiet)
+      : run_(run), quiet_(quiet) {}
 
   Verdict Run() {
     BuildOwed();
@@ -50,7 +51,8 @@ class Judgement {
     if (std::getenv("NIMBRA_JUDGE_DUMP") != nullptr) {
       verdict_.story += "owed:\n";
       for (const Owed& owed : owed_) {
-        verdict_.story += "  " + Describe(owed) + (owed.typed ? " typed " + std::to_string(owed.typedMs) : "") + "\n";
+        verdict_.story +=
+            "  " + Describe(owed) + (owed.typed ? " typed " + std::to_string(owed.typedMs) : "") + "\n";
       }
       verdict_.story += "typed:\n";
       for (const Typed& typed : typed_) {
@@ -113,8 +115,8 @@ class Judgement {
       Note(&verdict_.faults.lateAfterRelease,
            std::to_string(typed.atMs) + ": " + Describe(*owed) + " typed by another program");
     } else if (PortChangedBetween(r.atMs, typed.atMs)) {
-      Note(&verdict_.faults.lateAfterRelease,
-           std::to_string(typed.atMs) + ": " + Describe(*owed) + " typed after its program let the keyboard go");
+      Note(&verdict_.faults.lateAfterRelease, std::to_string(typed.atMs) + ": " + Describe(*owed) +
+                                                  " typed after its program let the keyboard go");
     }
   }
 
@@ -157,9 +159,9 @@ class Judgement {
     for (std::size_t i = key->read + 1; i < run_.reads.size(); ++i) {
       const sim::PortRead& later = run_.reads[i];
       if (later.byte == release && later.arrivedMs == arrived && later.atMs < typed.atMs) {
-        Note(&verdict_.faults.repeatAfterRelease,
-             what + " after its release (arrived " + std::to_string(arrived) + ") was read at " +
-                 std::to_string(later.atMs));
+        Note(&verdict_.faults.repeatAfterRelease, what + " after its release (arrived " +
+                                                      std::to_string(arrived) + ") was read at " +
+                                                      std::to_string(later.atMs));
         return;
       }
     }
@@ -172,9 +174,9 @@ class Judgement {
       }
     }
     if (typed.atMs < oldestUnread + kReaderWaitMs) {
-      Note(&verdict_.faults.repeatAfterRelease,
-           what + " " + std::to_string(typed.atMs - arrived) + " ms after its release arrived, the reader held up " +
-               std::to_string(typed.atMs - oldestUnread) + " ms");
+      Note(&verdict_.faults.repeatAfterRelease, what + " " + std::to_string(typed.atMs - arrived) +
+                                                    " ms after its release arrived, the reader held up " +
+                                                    std::to_string(typed.atMs - oldestUnread) + " ms");
     }
   }
 
@@ -207,8 +209,8 @@ class Judgement {
       if (substitute) {
         // The right place, the wrong character (a modifier or layer the model does not see): counted, and the
         // owed typing taken, so that one wrong key is one fault.
-        Note(&verdict_.faults.wrong, std::to_string(typed.atMs) + ": typed '" + typed.token + "' for " +
-                                         Describe(owed_[next]));
+        Note(&verdict_.faults.wrong,
+             std::to_string(typed.atMs) + ": typed '" + typed.token + "' for " + Describe(owed_[next]));
         CheckFirstTyping(typed, &owed_[next]);
         haveRepeatable = owed_[next].typing.repeats;
         repeatable = next;
@@ -222,7 +224,8 @@ class Judgement {
         }
         Note(again ? &verdict_.faults.twice : &verdict_.faults.wrong,
              std::to_string(typed.atMs) + ": typed '" + typed.token + "'" +
-                 (next < owed_.size() ? ", the model owes " + Describe(owed_[next]) : ", the model owes nothing"));
+                 (next < owed_.size() ? ", the model owes " + Describe(owed_[next])
+                                      : ", the model owes nothing"));
         continue;
       }
       for (std::size_t k = next; k < match; ++k) {
@@ -335,17 +338,19 @@ class Judgement {
       // The user's last click is what is stored, whatever was stored before.
       bool clicked = false;
       for (const keytrace::SystemAction& action : run_.actions) {
-        clicked = clicked || (action.atMs <= q && action.done && action.kind == keytrace::ScriptEvent::Kind::Settings &&
-                              (action.action == "tick" || action.action == "untick"));
+        clicked = clicked ||
+                  (action.atMs <= q && action.done && action.kind == keytrace::ScriptEvent::Kind::Settings &&
+                   (action.action == "tick" || action.action == "untick"));
       }
       int stored = -1;
       for (const auto& [atMs, value] : run_.enabledSetting) {
         stored = atMs <= q ? value : stored;
       }
       if (clicked && stored != (enabled ? 1 : 0)) {
-        Note(&verdict_.faults.settingLost, std::to_string(q) + ": InitedFlag is " +
-                                               (stored < 0 ? std::string("missing") : std::to_string(stored)) +
-                                               " after the user's last click chose " + (enabled ? "on" : "off"));
+        Note(&verdict_.faults.settingLost,
+             std::to_string(q) + ": InitedFlag is " +
+                 (stored < 0 ? std::string("missing") : std::to_string(stored)) +
+                 " after the user's last click chose " + (enabled ? "on" : "off"));
       }
       const bool someone = Alive(Reader::Driver, q) || Alive(Reader::Settings, q);
       const Reader reader = ReaderAt(q);
@@ -354,15 +359,16 @@ class Judgement {
                                           (Alive(Reader::Settings, q) ? " (the settings program runs)" : ""));
       }
       if (enabled && !pulled && Alive(Reader::Settings, q) && reader == Reader::Driver) {
-        Note(&verdict_.faults.silent, std::to_string(q) + ": the driver reads while the settings program has the keyboard ticked");
+        Note(&verdict_.faults.silent,
+             std::to_string(q) + ": the driver reads while the settings program has the keyboard ticked");
       }
       // Everything read well before now has been typed by now.
       for (const Owed& owed : owed_) {
         const sim::PortRead& r = ReadOf(owed);
         if (r.atMs + kInFlightMs <= q && owed.typed && owed.typedMs > q) {
-          Note(&verdict_.faults.lateAfterRelease,
-               std::to_string(q) + ": " + Describe(owed) + " still not typed at this quiet moment (typed " +
-                   std::to_string(owed.typedMs) + ")");
+          Note(&verdict_.faults.lateAfterRelease, std::to_string(q) + ": " + Describe(owed) +
+                                                      " still not typed at this quiet moment (typed " +
+                                                      std::to_string(owed.typedMs) + ")");
         }
       }
     }
@@ -401,8 +407,8 @@ std::string Faults::Columns() const {
   auto u = [](std::uint64_t v) { return std::to_string(v); };
   return "typed_wrong=" + u(wrong) + " typed_lost=" + u(lost) + " typed_twice=" + u(twice) +
          " repeat_after_release=" + u(repeatAfterRelease) + " typed_after_release=" + u(lateAfterRelease) +
-         " nobody_reads=" + u(silent) + " key_left_down=" + u(keyLeftDown) + " setting_not_stored=" + u(settingLost) +
-         " simulator=" + u(simulator);
+         " nobody_reads=" + u(silent) + " key_left_down=" + u(keyLeftDown) +
+         " setting_not_stored=" + u(settingLost) + " simulator=" + u(simulator);
 }
 
 std::vector<Typed> TypedTokens(const keytrace::SystemRun& run) {
@@ -414,7 +420,8 @@ std::vector<Typed> TypedTokens(const keytrace::SystemRun& run) {
   std::map<plat::Handle, ThreadKeys> threads;
   auto add = [&out, &run](std::size_t index, const std::string& token) {
     const sim::Effect& e = run.effects[index];
-    out.push_back({index, Typed{e.atMs, token, index < run.effectProgram.size() ? run.effectProgram[index] : 0}});
+    out.push_back(
+        {index, Typed{e.atMs, token, index < run.effectProgram.size() ? run.effectProgram[index] : 0}});
   };
   for (std::size_t i = 0; i < run.effects.size(); ++i) {
     const sim::Effect& e = run.effects[i];
@@ -467,7 +474,8 @@ std::vector<Typed> TypedTokens(const keytrace::SystemRun& run) {
       add(i, "<start>");
     }
   }
-  std::stable_sort(out.begin(), out.end(), [](const Indexed& a, const Indexed& b) { return a.effect < b.effect; });
+  std::stable_sort(out.begin(), out.end(),
+                   [](const Indexed& a, const Indexed& b) { return a.effect < b.effect; });
   std::vector<Typed> typed;
   for (const Indexed& item : out) {
     typed.push_back(item.typed);

@@ -12,16 +12,16 @@ namespace judge {
 
 // The kinds of fault, one count each; the soak adds them up as columns.
 struct Faults {
-  std::uint64_t wrong = 0;       // typed other than the model says (a wrong key, or an extra one)
-  std::uint64_t lost = 0;        // a typing the model owes that never came, beyond the ring's refusals
-  std::uint64_t twice = 0;       // a key typed again that is no allowed repeat
+  std::uint64_t wrong = 0;  // typed other than the model says (a wrong key, or an extra one)
+  std::uint64_t lost = 0;   // a typing the model owes that never came, beyond the ring's refusals
+  std::uint64_t twice = 0;  // a key typed again that is no allowed repeat
   std::uint64_t repeatAfterRelease = 0;  // a repeat after its key's release had been read, or came within
                                          // 500 ms of its arrival
   std::uint64_t lateAfterRelease = 0;    // typed after its program let go of the port, or by another one
-  std::uint64_t silent = 0;      // nobody reads at a quiet moment without the user's choice
-  std::uint64_t keyLeftDown = 0; // a key left down in the target at a quiet moment
-  std::uint64_t settingLost = 0; // the stored InitedFlag is not what the user's last click chose
-  std::uint64_t simulator = 0;   // deadlocks, lock misuse, a module that did not load
+  std::uint64_t silent = 0;              // nobody reads at a quiet moment without the user's choice
+  std::uint64_t keyLeftDown = 0;         // a key left down in the target at a quiet moment
+  std::uint64_t settingLost = 0;         // the stored InitedFlag is not what the user's last click chose
+  std::uint64_t simulator = 0;           // deadlocks, lock misuse, a module that did not load
 
   std::uint64_t Total() const {
     return wrong + lost + twice + repeatAfterRelease + lateAfterRelease + silent + keyLeftDown + settingLost +

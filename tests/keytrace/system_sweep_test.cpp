@@ -24,8 +24,9 @@ namespace {
 
 constexpr std::uint8_t kBreak = 0x80;
 constexpr std::uint8_t kShift = 0x2A, kFn = 0x73, kCtrl = 0x1D, kCaps = 0x3A;
-constexpr std::uint8_t kLetters[] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-                                     0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+constexpr std::uint8_t kLetters[] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                     0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                     0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
 constexpr std::uint8_t kOthers[] = {0x39, 0x1C, 0x0E, 0x48, 0x4B, 0x4D, 0x50, 0x71, 0x72, 0x74, 0x75};
 constexpr std::uint32_t kQuietMs = 3200;
 
@@ -51,7 +52,8 @@ class Day {
     for (std::uint32_t s = 0; s < segments; ++s) {
       Segment();
     }
-    std::stable_sort(lines_.begin(), lines_.end(), [](const Line& a, const Line& b) { return a.atMs < b.atMs; });
+    std::stable_sort(lines_.begin(), lines_.end(),
+                     [](const Line& a, const Line& b) { return a.atMs < b.atMs; });
     // Now and then a device on which no setting was ever stored.
     std::string text = fresh_ ? "system\nstored none\n" : "system\n";
     for (const Line& line : lines_) {
@@ -166,10 +168,11 @@ class Day {
   }
 
   std::string Action() {
-    static const char* const kActions[] = {"settings start", "settings start", "settings start", "settings ok",
-                                           "settings cancel", "settings close", "settings kill", "settings untick",
-                                           "settings tick", "settings tick", "settings focus", "port pull",
-                                           "wake", "driver kill", ""};
+    static const char* const kActions[] = {"settings start", "settings start",  "settings start",
+                                           "settings ok",    "settings cancel", "settings close",
+                                           "settings kill",  "settings untick", "settings tick",
+                                           "settings tick",  "settings focus",  "port pull",
+                                           "wake",           "driver kill",     ""};
     return kActions[rng_() % std::size(kActions)];
   }
 
@@ -223,7 +226,8 @@ TEST(SystemSweep, EverySeamTypesWhatTheModelSays) {
       const std::string text = day.Build();
       keytrace::Script script;
       keytrace::ParseError error;
-      ASSERT_TRUE(keytrace::ParseScript(text, &script, &error)) << "line " << error.line << ": " << error.message;
+      ASSERT_TRUE(keytrace::ParseScript(text, &script, &error))
+          << "line " << error.line << ": " << error.message;
       const keytrace::SystemRun run = keytrace::RunSystem(script, seed);
       const judge::Verdict verdict = judge::Judge(run, day.QuietMoments());
       total.Add(verdict.faults);

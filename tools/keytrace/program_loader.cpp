@@ -83,7 +83,8 @@ int TakeCopy(ProgramKind kind, std::string* problem) {
     copies.image.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   const int fd = memfd_create(ModuleFile(kind), MFD_CLOEXEC);
-  if (fd < 0 || write(fd, copies.image.data(), copies.image.size()) != static_cast<ssize_t>(copies.image.size())) {
+  if (fd < 0 ||
+      write(fd, copies.image.data(), copies.image.size()) != static_cast<ssize_t>(copies.image.size())) {
     *problem = "cannot make a copy of the program module";
     if (fd >= 0) {
       close(fd);
@@ -132,7 +133,8 @@ plat::Handle StartProgramModule(ProgramKind kind, std::string* problem) {
   loaded.library = library;
   loaded.fd = fd;
   loaded.threads = threads;
-  loaded.program = sim::StartProgram(ProgramName(kind), [main](plat::Instance instance) { return main(instance); });
+  loaded.program =
+      sim::StartProgram(ProgramName(kind), [main](plat::Instance instance) { return main(instance); });
   g_loaded.push_back(loaded);
   return loaded.program;
 }

@@ -314,7 +314,8 @@ bool ParseScript(const std::string& text, Script* script, ParseError* error) {
       }
       if (command == "delay") {
         if (script->system) {
-          return Fail(error, lineNumber, "the programs' typematic delay is fixed: no delay line in a system script");
+          return Fail(error, lineNumber,
+                      "the programs' typematic delay is fixed: no delay line in a system script");
         }
         script->repeatDelay = ms;
       }
@@ -333,8 +334,9 @@ bool ParseScript(const std::string& text, Script* script, ParseError* error) {
       if (!ParseTimedCommand(rest, ms, &event, &problem)) {
         return Fail(error, lineNumber, problem);
       }
-      const bool systemLine = event.kind == ScriptEvent::Kind::Settings || event.kind == ScriptEvent::Kind::Port ||
-                              event.kind == ScriptEvent::Kind::Wake || event.kind == ScriptEvent::Kind::Driver;
+      const bool systemLine =
+          event.kind == ScriptEvent::Kind::Settings || event.kind == ScriptEvent::Kind::Port ||
+          event.kind == ScriptEvent::Kind::Wake || event.kind == ScriptEvent::Kind::Driver;
       if (systemLine && !script->system) {
         return Fail(error, lineNumber, "this line needs a whole-system script (first line 'system')");
       }

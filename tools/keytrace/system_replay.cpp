@@ -126,8 +126,8 @@ class SystemStage {
       const int enabled = run_->enabledSetting.back().second;
       const bool changed = sim::RunUntilCondition(
           [this, lastReader, &lastHolder, live, enabled] {
-            return Current() != lastReader || sim::SerialPortHolder(kPort) != lastHolder || LiveCount() != live ||
-                   StoredEnabled() != enabled;
+            return Current() != lastReader || sim::SerialPortHolder(kPort) != lastHolder ||
+                   LiveCount() != live || StoredEnabled() != enabled;
           },
           ms);
       NoteChanges();
@@ -164,8 +164,8 @@ class SystemStage {
       return false;
     }
     programs->push_back(program);
-    run_->lives.push_back({program, kind == ProgramKind::Driver ? Reader::Driver : Reader::Settings, sim::Now(),
-                           0xFFFFFFFFu});
+    run_->lives.push_back(
+        {program, kind == ProgramKind::Driver ? Reader::Driver : Reader::Settings, sim::Now(), 0xFFFFFFFFu});
     return true;
   }
 

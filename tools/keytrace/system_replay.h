@@ -55,13 +55,13 @@ struct HolderChange {
 struct SystemRun {
   std::vector<sim::Effect> effects;  // the whole trace of effects
   std::vector<sim::Arrival> arrivals;
-  std::vector<sim::PortRead> reads;    // every byte read, by whom
-  std::vector<ReaderChange> readers;   // starts with the reader at 0 ms
-  std::vector<SystemAction> actions;   // the system lines, in order
+  std::vector<sim::PortRead> reads;   // every byte read, by whom
+  std::vector<ReaderChange> readers;  // starts with the reader at 0 ms
+  std::vector<SystemAction> actions;  // the system lines, in order
   std::vector<AppliedStall> stalls;
   std::vector<plat::Handle> driverPrograms, settingsPrograms;
   std::vector<ProgramLife> lives;
-  std::vector<HolderChange> holders;    // starts with the holder at 0 ms
+  std::vector<HolderChange> holders;        // starts with the holder at 0 ms
   std::vector<plat::Handle> effectProgram;  // for every effect, the program whose thread made it (0 none)
   // The stored InitedFlag, whenever it changes (-1: no value), starting with its value at 0 ms.
   std::vector<std::pair<std::uint32_t, int>> enabledSetting;
