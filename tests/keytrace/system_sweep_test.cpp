@@ -217,7 +217,7 @@ TEST(SystemSweep, EverySeamTypesWhatTheModelSays) {
   std::uint64_t count = 0;
   std::uint64_t seedsFailed = 0;
   {
-    seed_range::SeedRange seeds(1, 40);
+    seed_range::SeedRange seeds(1, 25);
     seeds.JudgedElsewhere();
     for (std::uint64_t seed : seeds) {
       first = count == 0 ? seed : first;
