@@ -1,5 +1,22 @@
 // The one judge of a whole-system run: what the reference model says the bytes must type, against what the
 // trace shows was typed, with the rules of the seams (handovers, a port lost, stalls).
+//
+// Each byte is fed, in the order it was read, to a model of the reader that read it; a new reader thread
+// starts a fresh model (a take-back starts the decoder with no modifier, layer or one-shot). Every first
+// typing must come, in order, from the program that read its byte, while that program still holds the port;
+// a key may be missing only for an error sound (the full ring) or when its program was killed before it
+// could type. A repeat must be of the newest key, by the same reader, before any newer make was read, and
+// not after its release was read, nor sooner than 500 ms after the oldest byte still unread. At each quiet
+// moment: no key down in the target, nothing read a second or more before it still untyped, somebody reads
+// unless the port is out, the user's click chose off, no program runs or the port came back less than 2 s
+// ago, the driver does not read while the settings program has the box ticked, and InitedFlag holds the
+// last click.
+//
+// Not judged: when repeats come and whether they come at all (the cases check the timing); the window that
+// typing goes to; the foreground rules (Notes); sounds, pulses and boxes; which of two programs reads when
+// the settings program should have ended; the reader wait is counted from the oldest unread byte, not from
+// when the output thread ran again (more lenient when the output thread was held up too); within one
+// millisecond, a repeat or a typing counts as before a release or a change of hands.
 #pragma once
 
 #include <cstdint>

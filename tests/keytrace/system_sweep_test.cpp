@@ -1,8 +1,10 @@
 // The whole system under random days of use: the real driver and settings programs on the simulated
 // handheld, a typist with rollover and bursts who holds Shift, Fn and Ctrl across everything and toggles
 // Caps Lock, the settings program started, clicked and ended every way or killed, wake-ups, the port pulled
-// and put back under either program, and stalls of 1 to 600 ms on either thread (the reader often held
-// longer than the output thread). One judge (system_judge.h) checks every run against the reference model.
+// and put back under either program, stalls of 1 to 600 ms on either thread (the reader often held longer
+// than the output thread, and short hiccups around releases near a repeat's deadline), now and then on a
+// device that never stored a setting. One judge (system_judge.h) checks every run against the reference
+// model.
 //
 // Replay a seed: NIMBRA_SEED_FIRST=<seed> NIMBRA_SEED_COUNT=1 keytrace_tests --gtest_filter=SystemSweep.*
 // prints its script, which `keytrace --seed <seed>` plays alone.
