@@ -111,6 +111,8 @@ SWEEPS = [
      "LifecycleSweep.ExactlyTheRightProgramReadsTheKeyboardAfterEveryQuietSecond", 1),
     ("whole system: both real programs, handovers, a lost port, stalls, one judge", "tests/keytrace/keytrace_tests",
      "SystemSweep.EverySeamTypesWhatTheModelSays", 1),
+    ("whole system: a day of typing without seams, one judge", "tests/keytrace/keytrace_tests",
+     "SystemSweep.ADayWithoutSeamsTypesWhatTheModelSays", 1),
 ]
 sweeps = [s for s in SWEEPS if opts["only"] in s[0] or opts["only"] in s[2]]
 if not sweeps:

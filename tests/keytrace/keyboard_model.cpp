@@ -78,6 +78,7 @@ void KeyboardModel::EndFn() {
 
 std::vector<Typing> KeyboardModel::Feed(std::uint8_t b) {
   std::vector<Typing> out;
+  keptRepeat_ = b == 0x55 || (shiftArmed_ && b == SCAN_SHIFT);
   if (b == 0x55 || b == 0xD5) {
     return out;  // the keyboard's own control bytes, set aside before decoding
   }

@@ -24,6 +24,9 @@ class KeyboardModel {
   void Reset() { *this = KeyboardModel{}; }
   // What the byte types, in order (often nothing).
   std::vector<Typing> Feed(std::uint8_t b);
+  // Whether the last byte fed was a make that leaves the key being repeated alone: Shift pressed again to
+  // cancel a one-shot Shift, or one of the keyboard's own control bytes. Every other make stops it.
+  bool LastMakeKeptRepeat() const { return keptRepeat_; }
 
  private:
   void Decode(std::uint8_t b, std::vector<Typing>* out);
@@ -31,6 +34,7 @@ class KeyboardModel {
   void Flip();
   void EndFn();
 
+  bool keptRepeat_ = false;
   std::uint32_t layer_ = 0;
   std::uint32_t saved_ = 0;
   bool fnLatched_ = false;

@@ -24,6 +24,17 @@ std::string Hex(std::uint32_t value) {
   return text;
 }
 
+// Whether a token is a repeat of the typing. Up and down go out inside Shift when Shift is down at the
+// repeat (Shift pressed again to cancel a one-shot Shift leaves the arrow repeating).
+bool IsRepeatOf(const std::string& token, const keymodel::Typing& typing) {
+  if (token == typing.repeatToken) {
+    return true;
+  }
+  const std::string arrow = "<arrow ";
+  return typing.repeatToken.rfind(arrow, 0) == 0 &&
+         token == "<shift-arrow " + typing.repeatToken.substr(arrow.size());
+}
+
 // What the model owes: one typing, from the byte that made it.
 struct Owed {
   keymodel::Typing typing;
@@ -76,9 +87,11 @@ class Judgement {
   void BuildOwed() {
     std::map<plat::Handle, keymodel::KeyboardModel> models;
     for (std::size_t i = 0; i < run_.reads.size(); ++i) {
-      for (const keymodel::Typing& typing : models[run_.reads[i].thread].Feed(run_.reads[i].byte)) {
+      keymodel::KeyboardModel& model = models[run_.reads[i].thread];
+      for (const keymodel::Typing& typing : model.Feed(run_.reads[i].byte)) {
         owed_.push_back({typing, i});
       }
+      stopsRepeat_.push_back((run_.reads[i].byte & 0x80) == 0 && !model.LastMakeKeptRepeat());
     }
   }
 
@@ -135,7 +148,7 @@ class Judgement {
     }
     for (std::size_t i = key->read + 1; i < run_.reads.size() && run_.reads[i].atMs < typed.atMs; ++i) {
       const sim::PortRead& later = run_.reads[i];
-      if (later.thread == r.thread && (later.byte & 0x80) == 0 && later.byte != 0x55) {
+      if (later.thread == r.thread && stopsRepeat_[i]) {
         Note(&verdict_.faults.twice, what + " after the make " + Hex(later.byte) + " read at " +
                                          std::to_string(later.atMs) + " replaced it");
         return;
@@ -200,8 +213,9 @@ class Judgement {
       const bool substitute = match == owed_.size() && next < owed_.size() &&
                               ReadOf(owed_[next]).program == typed.program &&
                               ReadOf(owed_[next]).atMs <= typed.atMs;
-      // A repeat of the newest key comes before a guess that owed keys were skipped.
-      if (haveRepeatable && typed.token == owed_[repeatable].typing.repeatToken && !substitute &&
+      // A repeat of the newest key comes before a guess that owed keys were skipped or typed wrong (a
+      // repeat in the very millisecond in which the next key is read is no fault).
+      if (haveRepeatable && IsRepeatOf(typed.token, owed_[repeatable].typing) &&
           (match == owed_.size() || match != next)) {
         CheckRepeat(typed, &owed_[repeatable]);
         continue;
@@ -377,6 +391,7 @@ class Judgement {
   const keytrace::SystemRun& run_;
   const std::vector<std::uint32_t>& quiet_;
   std::vector<Owed> owed_;
+  std::vector<bool> stopsRepeat_;  // for every read: a make that stops the key being repeated
   std::vector<Typed> typed_;
   Verdict verdict_;
   std::map<std::uint64_t*, int> shown_;

@@ -40,7 +40,8 @@ struct Line {
 // A day of use, as a system script.
 class Day {
  public:
-  explicit Day(std::uint64_t seed) : rng_(seed) {}
+  // `seams` false: only the typist, with no program started or ended, no port lost and no stall.
+  Day(std::uint64_t seed, bool seams) : rng_(seed), seams_(seams) {}
 
   std::uint32_t Between(std::uint32_t lo, std::uint32_t hi) {
     return lo + static_cast<std::uint32_t>(rng_() % (hi - lo + 1));
@@ -48,7 +49,7 @@ class Day {
   bool OneIn(std::uint32_t n) { return rng_() % n == 0; }
 
   std::string Build() {
-    fresh_ = OneIn(5);
+    fresh_ = OneIn(5) && seams_;
     t_ = Between(100, 400);
     const std::uint32_t segments = Between(5, 9);
     for (std::uint32_t s = 0; s < segments; ++s) {
@@ -104,7 +105,7 @@ class Day {
         Send(t_, {key});
         upAt[key] = t_ + hold;
         Send(upAt[key], {static_cast<std::uint8_t>(key | kBreak)});
-        if (nearDeadline) {
+        if (nearDeadline && seams_) {
           At(upAt[key] - Between(0, 4), "stall all " + std::to_string(Between(5, 40)));
         }
         lastUp_ = std::max(lastUp_, upAt[key]);
@@ -148,7 +149,7 @@ class Day {
   }
 
   void Stalls(std::uint32_t fromMs, std::uint32_t untilMs) {
-    const std::uint32_t count = Between(0, 3);
+    const std::uint32_t count = seams_ ? Between(0, 3) : 0;
     for (std::uint32_t i = 0; i < count && fromMs + 10 < untilMs; ++i) {
       const std::uint32_t at = Between(fromMs, untilMs);
       const std::uint32_t length = OneIn(2) ? Between(1, 40) : Between(1, 600);
@@ -181,7 +182,7 @@ class Day {
   void Segment() {
     const std::uint32_t start = t_;
     const std::uint32_t length = Between(1500, 4000);
-    const std::string action = Action();
+    const std::string action = seams_ ? Action() : "";
     const std::uint32_t actionAt = Between(start, start + length);
     if (!action.empty()) {
       At(actionAt, action);
@@ -201,6 +202,7 @@ class Day {
   }
 
   std::mt19937_64 rng_;
+  bool seams_ = true;
   bool fresh_ = false;
   std::uint32_t t_ = 0;
   std::uint32_t lastUp_ = 0;
@@ -209,29 +211,28 @@ class Day {
   std::vector<std::uint32_t> quiet_;
 };
 
-TEST(SystemSweep, EverySeamTypesWhatTheModelSays) {
-  if (known_faults::Skip("SystemSweep")) {
-    GTEST_SKIP() << known_faults::Reason("SystemSweep");
-  }
+// Plays `count` days from seed `first` (unless the environment says otherwise) and judges each; prints the
+// judge's line for the soak.
+void SweepDays(const char* name, bool seams, std::uint64_t first, std::uint64_t count) {
   judge::Faults total;
   bool shown = false;
-  std::uint64_t first = 0;
-  std::uint64_t count = 0;
+  std::uint64_t firstRun = 0;
+  std::uint64_t run = 0;
   std::uint64_t seedsFailed = 0;
   {
-    seed_range::SeedRange seeds(1, 25);
+    seed_range::SeedRange seeds(first, count);
     seeds.JudgedElsewhere();
     for (std::uint64_t seed : seeds) {
-      first = count == 0 ? seed : first;
-      ++count;
-      Day day(seed);
+      firstRun = run == 0 ? seed : firstRun;
+      ++run;
+      Day day(seed, seams);
       const std::string text = day.Build();
       keytrace::Script script;
       keytrace::ParseError error;
       ASSERT_TRUE(keytrace::ParseScript(text, &script, &error))
           << "line " << error.line << ": " << error.message;
-      const keytrace::SystemRun run = keytrace::RunSystem(script, seed);
-      const judge::Verdict verdict = judge::Judge(run, day.QuietMoments());
+      const keytrace::SystemRun result = keytrace::RunSystem(script, seed);
+      const judge::Verdict verdict = judge::Judge(result, day.QuietMoments());
       total.Add(verdict.faults);
       if (verdict.faults.Total() != 0) {
         ++seedsFailed;
@@ -241,10 +242,22 @@ TEST(SystemSweep, EverySeamTypesWhatTheModelSays) {
       }
     }
   }
-  std::printf("JUDGE SystemSweep.EverySeamTypesWhatTheModelSays first=%llu count=%llu %s seeds_failed=%llu\n",
-              static_cast<unsigned long long>(first), static_cast<unsigned long long>(count),
+  std::printf("JUDGE %s first=%llu count=%llu %s seeds_failed=%llu\n", name,
+              static_cast<unsigned long long>(firstRun), static_cast<unsigned long long>(run),
               total.Columns().c_str(), static_cast<unsigned long long>(seedsFailed));
   std::fflush(stdout);
+}
+
+TEST(SystemSweep, EverySeamTypesWhatTheModelSays) {
+  if (known_faults::Skip("SystemSweep")) {
+    GTEST_SKIP() << known_faults::Reason("SystemSweep");
+  }
+  SweepDays("SystemSweep.EverySeamTypesWhatTheModelSays", true, 1, 25);
+}
+
+// The same typist with no seam at all: the model and the programs agree on every key, modifier and layer.
+TEST(SystemSweep, ADayWithoutSeamsTypesWhatTheModelSays) {
+  SweepDays("SystemSweep.ADayWithoutSeamsTypesWhatTheModelSays", false, 1, 25);
 }
 
 }  // namespace
