@@ -329,7 +329,8 @@ class Judgement {
       }
       for (const auto& [vk, count] : down) {
         if (count != 0) {
-          Note(&verdict_.faults.keyLeftDown, std::to_string(q) + ": key " + Hex(vk) + " left down");
+          Note(&verdict_.faults.keyLeftDown, std::to_string(q) + ": key " + Hex(vk) +
+                                                 (count > 0 ? " left down" : " released without being down"));
         }
       }
       // Who reads, from what the user and the system did.
@@ -422,7 +423,7 @@ std::string Faults::Columns() const {
   auto u = [](std::uint64_t v) { return std::to_string(v); };
   return "typed_wrong=" + u(wrong) + " typed_lost=" + u(lost) + " typed_twice=" + u(twice) +
          " repeat_after_release=" + u(repeatAfterRelease) + " typed_after_release=" + u(lateAfterRelease) +
-         " nobody_reads=" + u(silent) + " key_left_down=" + u(keyLeftDown) +
+         " nobody_reads=" + u(silent) + " key_unbalanced=" + u(keyLeftDown) +
          " setting_not_stored=" + u(settingLost) + " simulator=" + u(simulator);
 }
 
