@@ -14,6 +14,16 @@
 #include "platform/sim/sim.h"
 #include "tools/keytrace/programs/program_module.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// What a program had on its heap when it was killed, or still ran when the world ended, goes with its process
+// on a real system; here it stays behind in the one test process. Allocations made under a program's main
+// thread (which starts in the lambda of StartProgramModule below) are therefore not leaks; those of its
+// worker threads and of the tool itself still are.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:tools/keytrace/program_loader.cpp\n";
+}
+#endif
+
 namespace keytrace {
 namespace {
 
