@@ -18,8 +18,11 @@
 # Start tap, the Windows-key chord) while the whole program or the output thread is stalled (StallSweep.*),
 # the handover raised mid-typing (DriverSweep.FlagRaised...), the driver destroyed
 # at a random moment (DriverSweep.Destroyed...), and the output thread of the driver and of the settings
-# program ended with keys held (OutputEnded*, OutputEndTest.*), and the handover's lifecycle
-# (LifecycleSweep.*). Each is cut into chunks of seeds, one process per chunk.
+# program ended with keys held (OutputEnded*, OutputEndTest.*), the handover's lifecycle
+# (LifecycleSweep.*), and the whole system with both real programs, judged against the reference model of
+# the keyboard (SystemSweep.*, --only system; its judge's own table follows the main one). Each is cut into
+# chunks of seeds, one process per chunk. Sweeps listed in tests/keytrace/known_faults.txt, which CI skips,
+# run here all the same.
 #
 # Replay: the table names the first failing seed of each sweep. Run that seed alone with
 #   NIMBRA_SEED_FIRST=<seed> NIMBRA_SEED_COUNT=1 build/native/<binary> --gtest_filter=<test>
@@ -106,6 +109,10 @@ SWEEPS = [
      "OutputEndTest.EveryKeyItPressedIsReleasedAfterTheEnder", 1),
     ("handover lifecycle (settings programs, clicks, starts, a lost port)", "tests/driver/driver_tests",
      "LifecycleSweep.ExactlyTheRightProgramReadsTheKeyboardAfterEveryQuietSecond", 1),
+    ("whole system: both real programs, handovers, a lost port, stalls, one judge", "tests/keytrace/keytrace_tests",
+     "SystemSweep.EverySeamTypesWhatTheModelSays", 1),
+    ("whole system: a day of typing without seams, one judge", "tests/keytrace/keytrace_tests",
+     "SystemSweep.ADayWithoutSeamsTypesWhatTheModelSays", 1),
 ]
 sweeps = [s for s in SWEEPS if opts["only"] in s[0] or opts["only"] in s[2]]
 if not sweeps:
@@ -140,6 +147,9 @@ totals = [dict({f: 0 for f in FIELDS}, seeds=0, first_bad=None, seconds=0.0, cra
 lock = threading.Lock()
 done = [0]
 soak_re = re.compile(r"^SOAK (\S+) first=(\d+) count=(\d+) (.*) first_bad_seed=(\S+)$")
+# The whole-system sweep's judge adds a line of its own, with a count for each kind of fault.
+judge_re = re.compile(r"^JUDGE (\S+) first=(\d+) count=(\d+) (.*)$")
+judge = {}
 
 
 def bar(total):
@@ -164,15 +174,23 @@ def run_chunk(item):
     if deadline and time.monotonic() > deadline:
         return
     name, binary, test, _ = sweeps[index]
-    env = dict(os.environ, NIMBRA_SEED_FIRST=str(first), NIMBRA_SEED_COUNT=str(count))
+    # A sweep listed among the known faults runs all the same here: the soak is where they are counted.
+    env = dict(os.environ, NIMBRA_SEED_FIRST=str(first), NIMBRA_SEED_COUNT=str(count), NIMBRA_RUN_KNOWN_FAULTS="1")
     t0 = time.monotonic()
     proc = subprocess.run([os.path.join(opts["build"], binary), f"--gtest_filter={test}", "--gtest_brief=1"],
                           env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                           stdin=subprocess.DEVNULL)
     seconds = time.monotonic() - t0
+    judged = [judge_re.match(line) for line in proc.stdout.splitlines()]
+    judged = [m for m in judged if m]
     lines = [soak_re.match(line) for line in proc.stdout.splitlines()]
     lines = [m for m in lines if m]
     with lock:
+        for m in judged:
+            counts = judge.setdefault(index, {})
+            for kv in m.group(4).split():
+                key, value = kv.split("=")
+                counts[key] = counts.get(key, 0) + int(value)
         t = totals[index]
         t["seconds"] += seconds
         seeds_seen = 0
@@ -279,7 +297,7 @@ for (name, binary, test, _), t in zip(sweeps, totals):
     rows.append([name, t["seeds"], f"{t['virtual_ms'] / 3.6e6:.1f}", t["deadlocks"], t["lock_ends"], t["keys_held"],
                  t["keys_lost"], t["zero_chars"], t["failures"], f"{per_seed:.3f}", first])
     if t["first_bad"] is not None:
-        replays.append(f"NIMBRA_SEED_FIRST={t['first_bad']} NIMBRA_SEED_COUNT=1 {os.path.join(opts['build'], binary)} "
+        replays.append(f"NIMBRA_RUN_KNOWN_FAULTS=1 NIMBRA_SEED_FIRST={t['first_bad']} NIMBRA_SEED_COUNT=1 {os.path.join(opts['build'], binary)} "
                        f"--gtest_filter={test}")
 sums = [sum(t[f] for t in totals) for f in ("seeds", "deadlocks", "lock_ends", "keys_held", "keys_lost",
                                              "zero_chars", "failures")]
@@ -288,6 +306,16 @@ rows.append(["all sweeps", sums[0], f"{sum(t['virtual_ms'] for t in totals) / 3.
 lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
 lines += ["| " + " | ".join(str(c) for c in r) + " |" for r in rows]
 lines.append("")
+judge_faults = 0
+for index, counts in sorted(judge.items()):
+    keys = list(counts)
+    lines.append(f"The judge of '{sweeps[index][0]}', fault by fault (each should be 0):")
+    lines.append("")
+    lines.append("| " + " | ".join(k.replace("_", " ") for k in keys) + " |")
+    lines.append("|" + "---|" * len(keys))
+    lines.append("| " + " | ".join(str(counts[k]) for k in keys) + " |")
+    lines.append("")
+    judge_faults += sum(v for k, v in counts.items() if k != "seeds_failed")
 if fuzz["seconds"]:
     lines.append(f"Fuzzing ({', '.join(targets)}): {fuzz['runs']:,} inputs (about {fuzz['bytes']:,} bytes: inputs times the mean length of "
                  f"the final corpus) in {fmt_time(fuzz['seconds'])} on {opts['jobs']} processes; "
@@ -307,6 +335,6 @@ if opts["table"]:
     with open(opts["table"], "w") as out:
         out.write(text + "\n")
 
-faults = sum(sums[1:]) + len(fuzz["findings"])
+faults = sum(sums[1:]) + len(fuzz["findings"]) + judge_faults
 sys.exit(1 if faults else 0)
 PY

@@ -103,6 +103,22 @@ int ProgramExitCode(plat::Handle program) {
   return p ? p->exitCode : -1;
 }
 
+std::vector<plat::Handle> ProgramThreads(plat::Handle program) {
+  std::vector<plat::Handle> out;
+  Program* p = ProgramByHandle(program);
+  if (!p) return out;
+  if (p->main && !p->main->ended) out.push_back(p->main->handle);
+  for (auto& t : W().threads) {
+    if (t->program == p && t.get() != p->main && !t->ended) out.push_back(t->handle);
+  }
+  return out;
+}
+
+plat::Handle ThreadProgram(plat::Handle thread) {
+  Thread* t = ThreadByHandle(thread, false);
+  return t && t->program ? t->program->handle : 0;
+}
+
 plat::Instance ProgramInstance(const std::string& name) {
   return InstanceForName(name);
 }

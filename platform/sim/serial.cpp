@@ -27,6 +27,7 @@ void ClosePortHandle(plat::Handle handle, HandleRec& rec) {
   if (p->open != handle) return;
   p->open = 0;
   p->received.clear();
+  p->receivedAt.clear();
   p->pending = 0;
   p->mask = 0;
 }
@@ -56,6 +57,7 @@ Handle OpenSerialPort(const Char* name) {
   if (!p || p->open != 0 || p->pulled) return kInvalidHandle;
   p->open = NewHandle(HandleKind::Port, reinterpret_cast<std::intptr_t>(p));
   p->received.clear();
+  p->receivedAt.clear();
   p->pending = 0;
   p->mask = 0;
   return p->open;
@@ -141,9 +143,15 @@ bool ReadPort(Handle port, void* buffer, std::uint32_t size, std::uint32_t* byte
   if (!p || (!buffer && size > 0)) return false;
   std::uint32_t n = std::min<std::uint32_t>(size, static_cast<std::uint32_t>(p->received.size()));
   auto* out = static_cast<std::uint8_t*>(buffer);
+  Program* reader = ProgramOf(Self());
   for (std::uint32_t i = 0; i < n; ++i) {
     out[i] = p->received.front();
     p->received.pop_front();
+    const std::uint32_t arrivedAt = p->receivedAt.empty() ? 0 : p->receivedAt.front();
+    if (!p->receivedAt.empty()) p->receivedAt.pop_front();
+    p->reads.push_back(sim::PortRead{static_cast<std::uint32_t>(W().now), arrivedAt, out[i],
+                                     reader ? reader->handle : 0, reader ? reader->name : std::string(),
+                                     Self()->handle});
   }
   if (bytesRead) *bytesRead = n;
   return true;
@@ -183,6 +191,7 @@ void FeedBytes(const std::u16string& port, std::uint32_t atMs, const std::vector
     PortRec* p = PortByName(port);
     if (!p || p->open == 0) return;
     p->received.insert(p->received.end(), bytes.begin(), bytes.end());
+    p->receivedAt.insert(p->receivedAt.end(), bytes.size(), static_cast<std::uint32_t>(W().now));
     p->pending |= p->mask & plat::COMM_EV_RXCHAR;
     p->arrivals.push_back({static_cast<std::uint32_t>(W().now), bytes});
   });
@@ -203,6 +212,7 @@ void PullSerialPort(const std::u16string& port) {
   // The open handle goes stale: every operation on it fails from now on, and a wait on it ends.
   p->open = 0;
   p->received.clear();
+  p->receivedAt.clear();
   p->pending = 0;
 }
 
@@ -238,6 +248,16 @@ std::vector<LineChange> LineSettingsHistory(const std::u16string& port) {
 std::vector<Arrival> ArrivalHistory(const std::u16string& port) {
   PortRec* p = PortByName(port);
   return p ? p->arrivals : std::vector<Arrival>{};
+}
+
+std::vector<PortRead> ReadHistory(const std::u16string& port) {
+  PortRec* p = PortByName(port);
+  return p ? p->reads : std::vector<PortRead>{};
+}
+
+std::size_t ReadCount(const std::u16string& port) {
+  PortRec* p = PortByName(port);
+  return p ? p->reads.size() : 0;
 }
 
 plat::LineSettings CurrentLineSettings(const std::u16string& port) {

@@ -19,11 +19,13 @@ struct PortRec {
   std::uint32_t pending = 0;  // events of the mask that happened since the last wait took them
   std::uint64_t maskChanges = 0;
   std::deque<std::uint8_t> received;
+  std::deque<std::uint32_t> receivedAt;  // when each byte of `received` arrived
   int failLineSettings = 0;
   int failTimeouts = 0;
   bool pulled = false;  // the device is gone (sim::PullSerialPort): it cannot be opened
   std::vector<LineChange> history;
   std::vector<Arrival> arrivals;
+  std::vector<PortRead> reads;
 };
 
 struct SerialState {

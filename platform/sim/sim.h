@@ -107,6 +107,10 @@ bool ProgramEnded(plat::Handle program);
 // threads is listed among the ends from outside (ThreadEndsFromOutside).
 void KillProgram(plat::Handle program);
 int ProgramExitCode(plat::Handle program);
+// The threads of a program that have not ended, main thread first.
+std::vector<plat::Handle> ProgramThreads(plat::Handle program);
+// The program a thread belongs to (0 for none).
+plat::Handle ThreadProgram(plat::Handle thread);
 // The module instance that programs of that name get (the same value for the world's life).
 plat::Instance ProgramInstance(const std::string& name);
 
@@ -181,6 +185,18 @@ struct Arrival {
   std::vector<std::uint8_t> bytes;
 };
 std::vector<Arrival> ArrivalHistory(const std::u16string& port);
+// Every byte read from the port, oldest first: when, when it had arrived, which byte, and by which program
+// and thread.
+struct PortRead {
+  std::uint32_t atMs;
+  std::uint32_t arrivedMs;
+  std::uint8_t byte;
+  plat::Handle program;
+  std::string programName;
+  plat::Handle thread;
+};
+std::vector<PortRead> ReadHistory(const std::u16string& port);
+std::size_t ReadCount(const std::u16string& port);
 plat::LineSettings CurrentLineSettings(const std::u16string& port);
 plat::CommTimeouts CurrentTimeouts(const std::u16string& port);
 // The line settings a port reports before anyone set them (reserved high bits included).

@@ -12,11 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/keytrace/known_faults.h"
 #include "tools/keytrace/replay.h"
 
 namespace {
 
 constexpr int kSeeds = 8;
+constexpr int kSystemSeeds = 16;
 
 struct Case {
   std::string script;
@@ -51,7 +53,25 @@ std::vector<std::string> CaseNames() {
   return names;
 }
 
-// A readable difference: the first lines where the two traces part.
+// Whether a trace line is as expected. An expected line may give its time as a range, "4000..6000 reads
+// settings", where the product may choose the moment within a bound (a port's return noticed within 2 s).
+bool LineMatches(const std::string& expected, const std::string& actual) {
+  const std::size_t range = expected.find("..");
+  const std::size_t space = expected.find(' ');
+  if (range == std::string::npos || space == std::string::npos || range > space) {
+    return expected == actual;
+  }
+  const std::size_t actualSpace = actual.find(' ');
+  if (actualSpace == std::string::npos || expected.substr(space) != actual.substr(actualSpace)) {
+    return false;
+  }
+  const unsigned long low = std::stoul(expected.substr(0, range));
+  const unsigned long high = std::stoul(expected.substr(range + 2, space - range - 2));
+  const unsigned long at = std::stoul(actual.substr(0, actualSpace));
+  return low <= at && at <= high;
+}
+
+// A readable difference: the first lines where the two traces part; "" when they match.
 std::string FirstDifference(const std::string& expected, const std::string& actual) {
   std::istringstream e(expected), a(actual);
   std::string le, la;
@@ -61,7 +81,7 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
     bool ha = static_cast<bool>(std::getline(a, la));
     ++line;
     if (!he && !ha) return "";
-    if (!he || !ha || le != la) {
+    if (!he || !ha || !LineMatches(le, la)) {
       return "line " + std::to_string(line) + ": expected '" + (he ? le : "<end>") + "', got '" +
              (ha ? la : "<end>") + "'";
     }
@@ -71,6 +91,9 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
 class KeytraceCase : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(KeytraceCase, PrintsTheExpectedTraceForEverySeed) {
+  if (known_faults::Skip(GetParam())) {
+    GTEST_SKIP() << known_faults::Reason(GetParam());
+  }
   Case c;
   std::string problem;
   ASSERT_TRUE(LoadCase(std::string(KEYTRACE_CASES_DIR) + "/" + GetParam() + ".t", &c, &problem)) << problem;
@@ -78,12 +101,13 @@ TEST_P(KeytraceCase, PrintsTheExpectedTraceForEverySeed) {
   keytrace::ParseError error;
   ASSERT_TRUE(keytrace::ParseScript(c.script, &script, &error))
       << "line " << error.line << ": " << error.message;
-  for (int seed = 1; seed <= kSeeds; ++seed) {
+  // The whole system has more threads to interleave: more seeds.
+  const int seeds = script.system ? kSystemSeeds : kSeeds;
+  for (int seed = 1; seed <= seeds; ++seed) {
     keytrace::ReplayResult result = keytrace::Replay(script, static_cast<std::uint64_t>(seed));
     EXPECT_TRUE(result.simErrors.empty()) << "seed " << seed << ": " << result.simErrors.front();
-    ASSERT_EQ(result.trace, c.expected)
-        << "seed " << seed << ", " << FirstDifference(c.expected, result.trace) << "\nwhole trace:\n"
-        << result.trace;
+    const std::string difference = FirstDifference(c.expected, result.trace);
+    ASSERT_EQ(difference, "") << "seed " << seed << "\nwhole trace:\n" << result.trace;
   }
 }
 

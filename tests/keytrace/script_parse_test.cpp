@@ -56,6 +56,36 @@ TEST(KeytraceScript, ReadsEveryCommand) {
   }
 }
 
+TEST(KeytraceScript, ReadsAWholeSystemScript) {
+  const std::string text =
+      "system\n"
+      "driver none\n"
+      "stored none\n"
+      "at 10 settings start\n"
+      "at 20 settings untick\n"
+      "at 30 settings focus\n"
+      "at 40 port pull\n"
+      "at 50 port return\n"
+      "at 60 wake\n"
+      "at 70 driver kill\n"
+      "at 80 stall reader 5\n"
+      "run 100\n";
+  keytrace::Script s;
+  keytrace::ParseError e;
+  ASSERT_TRUE(keytrace::ParseScript(text, &s, &e)) << e.line << ": " << e.message;
+  EXPECT_TRUE(s.system);
+  EXPECT_FALSE(s.withDriver);
+  EXPECT_FALSE(s.storedSettings);
+  using K = keytrace::ScriptEvent::Kind;
+  const K kinds[] = {K::Settings, K::Settings, K::Settings, K::Port, K::Port, K::Wake, K::Driver, K::Stall};
+  const char* const actions[] = {"start", "untick", "focus", "pull", "return", "", "kill", ""};
+  ASSERT_EQ(s.events.size(), std::size(kinds));
+  for (std::size_t i = 0; i < std::size(kinds); ++i) {
+    EXPECT_EQ(s.events[i].kind, kinds[i]) << i;
+    EXPECT_EQ(s.events[i].action, actions[i]) << i;
+  }
+}
+
 TEST(KeytraceScript, DefaultsAreClickOffInterval150Delay250) {
   keytrace::Script s;
   keytrace::ParseError e;
@@ -92,6 +122,17 @@ TEST(KeytraceScript, NamesTheBadLine) {
       {"at 5 stall input 10\nrun 10\n", 1, "'reader', 'output' or 'all'"},
       {"at 5 stall all\nrun 10\n", 1, "milliseconds"},
       {"at 5 stall output 1O\nrun 10\n", 1, "milliseconds"},
+      {"at 5 settings start\nrun 10\n", 1, "first line 'system'"},
+      {"at 5 wake\nrun 10\n", 1, "first line 'system'"},
+      {"sound on\nsystem\nrun 10\n", 2, "first line"},
+      {"system\nat 5 settings open\nrun 10\n", 2, "'start', 'ok', 'cancel'"},
+      {"system\nat 5 port unplug\nrun 10\n", 2, "'pull', 'return'"},
+      {"system\nat 5 driver restart\nrun 10\n", 2, "'start', 'kill'"},
+      {"system\nat 5 wake now\nrun 10\n", 2, "nothing more"},
+      {"system\nat 5 send 1e\ndriver none\nrun 10\n", 3, "right after 'system'"},
+      {"driver none\nrun 10\n", 1, "right after 'system'"},
+      {"system\ndelay 300\nrun 10\n", 2, "fixed"},
+      {"system\ninterval 99\nrun 10\n", 2, "100 to 355"},
   };
   for (const Case& c : cases) {
     keytrace::Script s;

@@ -106,8 +106,10 @@ inline std::uint32_t FirstTypingWindowStart(std::uint32_t atMs) {
   return start;
 }
 
-// What the world alive now left behind, added to `tally`.
-inline void AddWorld(Tally* tally) {
+// What the world alive now left behind, added to `tally`. `countKeysLost` false: a sweep whose own judge
+// decides which keys had to be typed (the whole-system sweep, where a key pressed while nobody reads is
+// rightly not typed).
+inline void AddWorld(Tally* tally, bool countKeysLost = true) {
   const std::uint32_t end = sim::Now();
   ++tally->worlds;
   tally->virtualMs += end;
@@ -139,7 +141,9 @@ inline void AddWorld(Tally* tally) {
       const bool typed =
           next < typings.size() && typings[next] < FirstTypingWindowStart(arrival.atMs) + kFirstTypingMs;
       if (typed) ++next;
-      if (!typed && IsCharacterKeyMake(b) && arrival.atMs + kFirstTypingMs <= cutOff) ++tally->keysLost;
+      if (countKeysLost && !typed && IsCharacterKeyMake(b) && arrival.atMs + kFirstTypingMs <= cutOff) {
+        ++tally->keysLost;
+      }
     }
   }
 }
@@ -165,7 +169,7 @@ class SeedRange {
     // A world that an earlier test left alive is not this sweep's.
     talliedWorld_ = sim::CurrentWorld();
     sim::SetWorldEndObserver([this](std::uint64_t world) {
-      if (world != talliedWorld_) AddWorld(&seedTally_);
+      if (world != talliedWorld_) AddWorld(&seedTally_, countKeysLost_);
       talliedWorld_ = world;
     });
   }
@@ -206,11 +210,16 @@ class SeedRange {
     std::uint64_t seed_;
   };
 
+  // Leaves the count of lost keys to the sweep's own judge.
+  void JudgedElsewhere() { countKeysLost_ = false; }
+
   Iterator begin() { return Iterator(this, first_); }
   Iterator end() { return Iterator(this, first_ + count_); }
 
  private:
   static unsigned long long U(std::uint64_t v) { return static_cast<unsigned long long>(v); }
+
+  bool countKeysLost_ = true;
 
   void BeginSeed(std::uint64_t seed) {
     current_ = seed;
@@ -221,7 +230,7 @@ class SeedRange {
   // The seed's last world is still alive: read it now, and not again when the next Reset drops it.
   void EndSeed(std::uint64_t seed) {
     if (sim::CurrentWorld() != 0 && sim::CurrentWorld() != talliedWorld_) {
-      AddWorld(&seedTally_);
+      AddWorld(&seedTally_, countKeysLost_);
       talliedWorld_ = sim::CurrentWorld();
     }
     const bool failed = !failedBefore_ && ::testing::Test::HasFailure();

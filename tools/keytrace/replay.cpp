@@ -8,6 +8,7 @@
 #include "keypath/reader_thread.h"
 #include "platform/platform.h"
 #include "platform/sim/sim.h"
+#include "tools/keytrace/system_replay.h"
 
 namespace keytrace {
 namespace {
@@ -124,6 +125,42 @@ bool Fail(ParseError* error, int line, const std::string& message) {
   return false;
 }
 
+// The whole system's timed lines: the settings program, the port, the driver's starts.
+bool ParseSystemCommand(const std::string& command, const std::string& rest, ScriptEvent* event,
+                        std::string* problem) {
+  struct Choice {
+    const char* command;
+    ScriptEvent::Kind kind;
+    std::vector<std::string> actions;
+  };
+  static const Choice kChoices[] = {
+      {"settings",
+       ScriptEvent::Kind::Settings,
+       {"start", "ok", "cancel", "close", "kill", "untick", "tick", "focus"}},
+      {"port", ScriptEvent::Kind::Port, {"pull", "return"}},
+      {"driver", ScriptEvent::Kind::Driver, {"start", "kill"}},
+      {"wake", ScriptEvent::Kind::Wake, {""}},
+  };
+  for (const Choice& choice : kChoices) {
+    if (command != choice.command) {
+      continue;
+    }
+    event->kind = choice.kind;
+    std::string list;
+    for (const std::string& action : choice.actions) {
+      if (rest == action) {
+        event->action = action;
+        return true;
+      }
+      list += (list.empty() ? "'" : ", '") + action + "'";
+    }
+    *problem = choice.actions.front().empty() ? command + " takes nothing more" : command + " takes " + list;
+    return false;
+  }
+  *problem = "unknown command after the time: '" + command + "'";
+  return false;
+}
+
 // Parses the part of an "at" line after the time.
 bool ParseTimedCommand(std::string rest, std::uint32_t atMs, ScriptEvent* event, std::string* problem) {
   event->atMs = atMs;
@@ -165,6 +202,9 @@ bool ParseTimedCommand(std::string rest, std::uint32_t atMs, ScriptEvent* event,
     }
     return true;
   }
+  if (command == "settings" || command == "port" || command == "driver" || command == "wake") {
+    return ParseSystemCommand(command, rest, event, problem);
+  }
   if (command == "foreground") {
     if (rest.empty()) {
       event->kind = ScriptEvent::Kind::NoForeground;
@@ -202,6 +242,8 @@ bool ParseTimedCommand(std::string rest, std::uint32_t atMs, ScriptEvent* event,
 bool ParseScript(const std::string& text, Script* script, ParseError* error) {
   *script = Script{};
   bool haveRun = false;
+  bool haveLine = false;
+  bool lastWasDriverNone = false;
   int lineNumber = 0;
   int runLine = 0;
   std::vector<int> eventLines;
@@ -228,20 +270,54 @@ bool ParseScript(const std::string& text, Script* script, ParseError* error) {
     }
 
     std::string command = NextWord(&rest);
+    const bool first = !haveLine;
+    haveLine = true;
+    if (command == "system") {
+      if (!first || !rest.empty()) {
+        return Fail(error, lineNumber, "'system' must be the first line, alone");
+      }
+      script->system = true;
+      continue;
+    }
+    if (command == "driver" && rest == "none") {
+      if (!script->system || !script->events.empty() || lastWasDriverNone) {
+        return Fail(error, lineNumber, "'driver none' belongs right after 'system'");
+      }
+      script->withDriver = false;
+      lastWasDriverNone = true;
+      continue;
+    }
+    if (command == "stored" && rest == "none") {
+      if (!script->system || !script->events.empty() || !script->storedSettings) {
+        return Fail(error, lineNumber, "'stored none' belongs right after 'system'");
+      }
+      script->storedSettings = false;
+      continue;
+    }
     if (command == "sound") {
       if (rest != "on" && rest != "off") {
         return Fail(error, lineNumber, "sound takes 'on' or 'off'");
       }
       script->soundOn = rest == "on" ? 1 : 0;
+      script->soundGiven = true;
     } else if (command == "interval" || command == "delay" || command == "run") {
       std::uint32_t ms = 0;
       if (!ParseMs(rest, &ms)) {
         return Fail(error, lineNumber, command + " takes a number of milliseconds");
       }
       if (command == "interval") {
+        // The programs store the interval as one byte over 100 ms.
+        if (script->system && (ms < 100 || ms > 355)) {
+          return Fail(error, lineNumber, "in a system script the interval is 100 to 355 ms");
+        }
         script->repeatInterval = ms;
+        script->intervalGiven = true;
       }
       if (command == "delay") {
+        if (script->system) {
+          return Fail(error, lineNumber,
+                      "the programs' typematic delay is fixed: no delay line in a system script");
+        }
         script->repeatDelay = ms;
       }
       if (command == "run") {
@@ -258,6 +334,12 @@ bool ParseScript(const std::string& text, Script* script, ParseError* error) {
       std::string problem;
       if (!ParseTimedCommand(rest, ms, &event, &problem)) {
         return Fail(error, lineNumber, problem);
+      }
+      const bool systemLine =
+          event.kind == ScriptEvent::Kind::Settings || event.kind == ScriptEvent::Kind::Port ||
+          event.kind == ScriptEvent::Kind::Wake || event.kind == ScriptEvent::Kind::Driver;
+      if (systemLine && !script->system) {
+        return Fail(error, lineNumber, "this line needs a whole-system script (first line 'system')");
       }
       script->events.push_back(event);
       eventLines.push_back(lineNumber);
@@ -279,6 +361,9 @@ bool ParseScript(const std::string& text, Script* script, ParseError* error) {
 }
 
 ReplayResult Replay(const Script& script, std::uint64_t seed) {
+  if (script.system) {
+    return SystemReplay(script, seed);
+  }
   sim::Options options;
   options.seed = seed;
   sim::Reset(options);
@@ -320,7 +405,11 @@ ReplayResult Replay(const Script& script, std::uint64_t seed) {
         sim::CloseWindowsAt(event.atMs, nullptr, &event.name);
         break;
       case ScriptEvent::Kind::Stall:
-        break;  // once the threads exist
+      case ScriptEvent::Kind::Settings:
+      case ScriptEvent::Kind::Port:
+      case ScriptEvent::Kind::Wake:
+      case ScriptEvent::Kind::Driver:
+        break;  // the stalls once the threads exist; the rest only in a whole-system script
     }
   }
 

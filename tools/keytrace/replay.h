@@ -10,7 +10,21 @@
 namespace keytrace {
 
 struct ScriptEvent {
-  enum class Kind { Send, Foreground, NoForeground, WindowClass, WindowTitle, CloseClass, CloseTitle, Stall };
+  // The last four only in a whole-system script.
+  enum class Kind {
+    Send,
+    Foreground,
+    NoForeground,
+    WindowClass,
+    WindowTitle,
+    CloseClass,
+    CloseTitle,
+    Stall,
+    Settings,
+    Port,
+    Wake,
+    Driver
+  };
   enum class Stalled { Reader, Output, All };
   std::uint32_t atMs = 0;
   Kind kind = Kind::Send;
@@ -18,9 +32,16 @@ struct ScriptEvent {
   std::u16string name;              // the title or class
   Stalled stalled = Stalled::All;   // Stall: which thread is kept from running
   std::uint32_t forMs = 0;          // Stall: for how long
+  std::string action{};             // Settings, Port, Driver: what happens ("start", "ok", "pull", ...)
 };
 
 struct Script {
+  // First line "system": the whole system plays, the real driver and settings programs.
+  bool system = false;
+  bool withDriver = true;      // "driver none": no driver started at 0 ms
+  bool storedSettings = true;  // "stored none": a device on which no setting was ever stored
+  bool intervalGiven = false;
+  bool soundGiven = false;
   std::uint32_t soundOn = 0;
   std::uint32_t repeatInterval = 150;
   std::uint32_t repeatDelay = 250;
@@ -42,7 +63,8 @@ struct ReplayResult {
 };
 
 // Runs the script on a fresh simulated handheld: the output and reader threads are started and idle at
-// time 0, the script's bytes arrive on "COM1:", and the run stops at the script's end time.
+// time 0, the script's bytes arrive on "COM1:", and the run stops at the script's end time. A whole-system
+// script runs the two programs instead (SystemReplay).
 ReplayResult Replay(const Script& script, std::uint64_t seed = 1);
 
 }  // namespace keytrace

@@ -1,0 +1,506 @@
+#include "tests/keytrace/system_judge.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+#include "tests/keytrace/keyboard_model.h"
+
+namespace judge {
+namespace {
+
+constexpr std::uint32_t kReaderWaitMs = 500;  // how long the output thread waits for a reader held up
+constexpr std::uint32_t kReturnMs = 2000;     // the keyboard types again within this of a port's return
+constexpr std::uint32_t kInFlightMs = 1000;   // a key read this close to a quiet moment may still be typing
+constexpr std::uint32_t kRepeatCap = 30;
+constexpr std::uint32_t kSoundError = 0x10;
+constexpr std::size_t kResyncWindow = 4;
+constexpr int kStoryLinesPerKind = 3;
+
+std::string Hex(std::uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02x", value);
+  return text;
+}
+
+// Whether a token is a repeat of the typing. Up and down go out inside Shift when Shift is down at the
+// repeat (Shift pressed again to cancel a one-shot Shift leaves the arrow repeating).
+bool IsRepeatOf(const std::string& token, const keymodel::Typing& typing) {
+  if (token == typing.repeatToken) {
+    return true;
+  }
+  const std::string arrow = "<arrow ";
+  return typing.repeatToken.rfind(arrow, 0) == 0 &&
+         token == "<shift-arrow " + typing.repeatToken.substr(arrow.size());
+}
+
+// What the model owes: one typing, from the byte that made it.
+struct Owed {
+  keymodel::Typing typing;
+  std::size_t read = 0;  // index into run.reads
+  bool typed = false;
+  std::uint32_t typedMs = 0;
+  std::uint32_t repeats = 0;
+};
+
+class Judgement {
+ public:
+  using Reader = keytrace::Reader;
+
+  Judgement(const keytrace::SystemRun& run, const std::vector<std::uint32_t>& quiet)
+      : run_(run), quiet_(quiet) {}
+
+  Verdict Run() {
+    BuildOwed();
+    typed_ = TypedTokens(run_);
+    Match();
+    CheckQuietMoments();
+    for (const std::string& error : run_.simErrors) {
+      Note(&verdict_.faults.simulator, "simulator: " + error);
+    }
+    if (std::getenv("NIMBRA_JUDGE_DUMP") != nullptr) {
+      verdict_.story += "owed:\n";
+      for (const Owed& owed : owed_) {
+        verdict_.story +=
+            "  " + Describe(owed) + (owed.typed ? " typed " + std::to_string(owed.typedMs) : "") + "\n";
+      }
+      verdict_.story += "typed:\n";
+      for (const Typed& typed : typed_) {
+        verdict_.story += "  " + std::to_string(typed.atMs) + " '" + typed.token + "'\n";
+      }
+    }
+    return verdict_;
+  }
+
+ private:
+  void Note(std::uint64_t* counter, const std::string& line) {
+    ++*counter;
+    int& shown = shown_[counter];
+    if (shown++ < kStoryLinesPerKind) {
+      verdict_.story += line + "\n";
+    }
+  }
+
+  // Every byte, in the order it was read, through a model of its reader: a reader thread started afresh is
+  // a decoder started afresh.
+  void BuildOwed() {
+    std::map<plat::Handle, keymodel::KeyboardModel> models;
+    for (std::size_t i = 0; i < run_.reads.size(); ++i) {
+      keymodel::KeyboardModel& model = models[run_.reads[i].thread];
+      for (const keymodel::Typing& typing : model.Feed(run_.reads[i].byte)) {
+        owed_.push_back({typing, i});
+      }
+      stopsRepeat_.push_back((run_.reads[i].byte & 0x80) == 0 && !model.LastMakeKeptRepeat());
+    }
+  }
+
+  const sim::PortRead& ReadOf(const Owed& owed) const { return run_.reads[owed.read]; }
+
+  std::string Describe(const Owed& owed) const {
+    const sim::PortRead& r = ReadOf(owed);
+    return "'" + owed.typing.token + "' (byte " + Hex(r.byte) + " arrived " + std::to_string(r.arrivedMs) +
+           ", read " + std::to_string(r.atMs) + " by " + r.programName + ")";
+  }
+
+  // Whether the port changed hands, or who reads changed, strictly between the two times.
+  bool PortChangedBetween(std::uint32_t fromMs, std::uint32_t toMs) const {
+    for (const keytrace::HolderChange& change : run_.holders) {
+      if (change.atMs > fromMs && change.atMs < toMs) {
+        return true;
+      }
+    }
+    for (const keytrace::ReaderChange& change : run_.readers) {
+      if (change.atMs > fromMs && change.atMs < toMs) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // A first typing at the right place: by the program that read its byte, while that program still held the
+  // port and read it.
+  void CheckFirstTyping(const Typed& typed, Owed* owed) {
+    owed->typed = true;
+    owed->typedMs = typed.atMs;
+    const sim::PortRead& r = ReadOf(*owed);
+    if (typed.program != r.program) {
+      Note(&verdict_.faults.lateAfterRelease,
+           std::to_string(typed.atMs) + ": " + Describe(*owed) + " typed by another program");
+    } else if (PortChangedBetween(r.atMs, typed.atMs)) {
+      Note(&verdict_.faults.lateAfterRelease, std::to_string(typed.atMs) + ": " + Describe(*owed) +
+                                                  " typed after its program let the keyboard go");
+    }
+  }
+
+  // A repeat of the newest key: allowed while the same reader reads, no newer make has been read, and its
+  // release has not been read, nor arrived more than the reader wait ago... only then.
+  void CheckRepeat(const Typed& typed, Owed* key) {
+    const sim::PortRead& r = ReadOf(*key);
+    const std::string what = std::to_string(typed.atMs) + ": a repeat of " + Describe(*key);
+    if (++key->repeats > kRepeatCap) {
+      Note(&verdict_.faults.twice, what + " beyond the " + std::to_string(kRepeatCap) + " repeats");
+      return;
+    }
+    if (typed.program != r.program || PortChangedBetween(r.atMs, typed.atMs)) {
+      Note(&verdict_.faults.lateAfterRelease, what + " after its program let the keyboard go");
+      return;
+    }
+    for (std::size_t i = key->read + 1; i < run_.reads.size() && run_.reads[i].atMs < typed.atMs; ++i) {
+      const sim::PortRead& later = run_.reads[i];
+      if (later.thread == r.thread && stopsRepeat_[i]) {
+        Note(&verdict_.faults.twice, what + " after the make " + Hex(later.byte) + " read at " +
+                                         std::to_string(later.atMs) + " replaced it");
+        return;
+      }
+    }
+    // Its release: the first break of the key to arrive after the make.
+    const std::uint8_t release = static_cast<std::uint8_t>(r.byte | 0x80);
+    std::uint32_t arrived = 0xFFFFFFFFu;
+    for (const sim::Arrival& arrival : run_.arrivals) {
+      if (arrival.atMs < r.arrivedMs) {
+        continue;
+      }
+      if (std::find(arrival.bytes.begin(), arrival.bytes.end(), release) != arrival.bytes.end()) {
+        arrived = arrival.atMs;
+        break;
+      }
+    }
+    if (arrived >= typed.atMs) {
+      return;  // still held
+    }
+    for (std::size_t i = key->read + 1; i < run_.reads.size(); ++i) {
+      const sim::PortRead& later = run_.reads[i];
+      if (later.byte == release && later.arrivedMs == arrived && later.atMs < typed.atMs) {
+        Note(&verdict_.faults.repeatAfterRelease, what + " after its release (arrived " +
+                                                      std::to_string(arrived) + ") was read at " +
+                                                      std::to_string(later.atMs));
+        return;
+      }
+    }
+    // The release is there, unread: the output thread waits for the reader from the oldest byte still
+    // unread, for kReaderWaitMs, before it takes the key for held.
+    std::uint32_t oldestUnread = arrived;
+    for (const sim::PortRead& later : run_.reads) {
+      if (later.arrivedMs <= typed.atMs && later.atMs > typed.atMs) {
+        oldestUnread = std::min(oldestUnread, later.arrivedMs);
+      }
+    }
+    if (typed.atMs < oldestUnread + kReaderWaitMs) {
+      Note(&verdict_.faults.repeatAfterRelease, what + " " + std::to_string(typed.atMs - arrived) +
+                                                    " ms after its release arrived, the reader held up " +
+                                                    std::to_string(typed.atMs - oldestUnread) + " ms");
+    }
+  }
+
+  void Match() {
+    std::size_t next = 0;
+    std::size_t lastMatched = 0;
+    bool haveRepeatable = false;
+    std::size_t repeatable = 0;
+    std::uint64_t lost = 0;
+    std::vector<std::size_t> skipped;
+    for (const Typed& typed : typed_) {
+      std::size_t match = owed_.size();
+      for (std::size_t k = 0; k <= kResyncWindow && next + k < owed_.size(); ++k) {
+        // Nothing is typed before its byte has been read.
+        if (owed_[next + k].typing.token == typed.token && ReadOf(owed_[next + k]).atMs <= typed.atMs) {
+          match = next + k;
+          break;
+        }
+      }
+      // The right place, the wrong key: the next owed typing's byte has been read by the program that typed.
+      const bool substitute = match == owed_.size() && next < owed_.size() &&
+                              ReadOf(owed_[next]).program == typed.program &&
+                              ReadOf(owed_[next]).atMs <= typed.atMs;
+      // A repeat of the newest key comes before a guess that owed keys were skipped or typed wrong (a
+      // repeat in the very millisecond in which the next key is read is no fault).
+      if (haveRepeatable && IsRepeatOf(typed.token, owed_[repeatable].typing) &&
+          (match == owed_.size() || match != next)) {
+        CheckRepeat(typed, &owed_[repeatable]);
+        continue;
+      }
+      if (substitute) {
+        // The right place, the wrong character (a modifier or layer the model does not see): counted, and the
+        // owed typing taken, so that one wrong key is one fault.
+        Note(&verdict_.faults.wrong,
+             std::to_string(typed.atMs) + ": typed '" + typed.token + "' for " + Describe(owed_[next]));
+        CheckFirstTyping(typed, &owed_[next]);
+        haveRepeatable = owed_[next].typing.repeats;
+        repeatable = next;
+        ++next;
+        continue;
+      }
+      if (match == owed_.size()) {
+        bool again = false;
+        for (std::size_t back = 0; back < 6 && back < next; ++back) {
+          again = again || owed_[next - 1 - back].typing.token == typed.token;
+        }
+        Note(again ? &verdict_.faults.twice : &verdict_.faults.wrong,
+             std::to_string(typed.atMs) + ": typed '" + typed.token + "'" +
+                 (next < owed_.size() ? ", the model owes " + Describe(owed_[next])
+                                      : ", the model owes nothing"));
+        continue;
+      }
+      for (std::size_t k = next; k < match; ++k) {
+        skipped.push_back(k);
+      }
+      lost += match - next;
+      CheckFirstTyping(typed, &owed_[match]);
+      haveRepeatable = owed_[match].typing.repeats;
+      repeatable = match;
+      lastMatched = match;
+      next = match + 1;
+    }
+    (void)lastMatched;
+    for (std::size_t k = next; k < owed_.size(); ++k) {
+      skipped.push_back(k);
+    }
+    lost += owed_.size() - next;
+    // The ring refuses makes with the error sound, one for each: that many may be missing.
+    std::uint64_t refused = 0;
+    for (const sim::Effect& effect : run_.effects) {
+      refused += effect.kind == sim::EffectKind::Sound && effect.flags == kSoundError ? 1 : 0;
+    }
+    // A program killed from outside types nothing more: what it had read and not typed went with it.
+    std::vector<std::size_t> counted;
+    for (std::size_t k : skipped) {
+      if (KilledBeforeTyping(owed_[k])) {
+        --lost;
+      } else {
+        counted.push_back(k);
+      }
+    }
+    std::uint64_t excess = lost > refused ? lost - refused : 0;
+    for (std::size_t k : counted) {
+      if (excess == 0) {
+        break;
+      }
+      Note(&verdict_.faults.lost, "never typed: " + Describe(owed_[k]));
+      --excess;
+    }
+  }
+
+  // Whether the program that read the byte was killed (its process ended by a kill line) after it read it.
+  bool KilledBeforeTyping(const Owed& owed) const {
+    const sim::PortRead& r = ReadOf(owed);
+    for (const keytrace::ProgramLife& life : run_.lives) {
+      if (life.program != r.program || life.endMs == 0xFFFFFFFFu) {
+        continue;
+      }
+      for (const keytrace::SystemAction& action : run_.actions) {
+        const bool kill = action.done && action.action == "kill" &&
+                          (action.kind == keytrace::ScriptEvent::Kind::Settings ||
+                           action.kind == keytrace::ScriptEvent::Kind::Driver);
+        if (kill && action.atMs == life.endMs && r.atMs <= action.atMs) {
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+
+  Reader ReaderAt(std::uint32_t ms) const {
+    keytrace::Reader reader = keytrace::Reader::Nobody;
+    for (const keytrace::ReaderChange& change : run_.readers) {
+      if (change.atMs <= ms) {
+        reader = change.reader;
+      }
+    }
+    return reader;
+  }
+  bool Alive(Reader kind, std::uint32_t ms) const {
+    for (const keytrace::ProgramLife& life : run_.lives) {
+      if (life.kind == kind && life.startMs <= ms && ms < life.endMs) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void CheckQuietMoments() {
+    for (std::uint32_t q : quiet_) {
+      // Keys down in the target.
+      std::map<std::uint32_t, int> down;
+      for (const sim::Effect& effect : run_.effects) {
+        if (effect.atMs <= q && effect.kind == sim::EffectKind::Key) {
+          down[effect.vk] += effect.flags == plat::KEYEVENT_DOWN ? 1 : -1;
+        }
+      }
+      for (const auto& [vk, count] : down) {
+        if (count != 0) {
+          Note(&verdict_.faults.keyLeftDown, std::to_string(q) + ": key " + Hex(vk) +
+                                                 (count > 0 ? " left down" : " released without being down"));
+        }
+      }
+      // Who reads, from what the user and the system did.
+      bool pulled = false;
+      bool enabled = true;
+      std::uint32_t returned = 0;
+      for (const keytrace::SystemAction& action : run_.actions) {
+        if (action.atMs > q || !action.done) {
+          continue;
+        }
+        if (action.kind == keytrace::ScriptEvent::Kind::Port) {
+          pulled = action.action == "pull";
+          returned = pulled ? returned : action.atMs;
+        }
+        if (action.kind == keytrace::ScriptEvent::Kind::Settings &&
+            (action.action == "tick" || action.action == "untick")) {
+          enabled = action.action == "tick";
+        }
+      }
+      // The user's last click is what is stored, whatever was stored before.
+      bool clicked = false;
+      for (const keytrace::SystemAction& action : run_.actions) {
+        clicked = clicked ||
+                  (action.atMs <= q && action.done && action.kind == keytrace::ScriptEvent::Kind::Settings &&
+                   (action.action == "tick" || action.action == "untick"));
+      }
+      int stored = -1;
+      for (const auto& [atMs, value] : run_.enabledSetting) {
+        stored = atMs <= q ? value : stored;
+      }
+      if (clicked && stored != (enabled ? 1 : 0)) {
+        Note(&verdict_.faults.settingLost,
+             std::to_string(q) + ": InitedFlag is " +
+                 (stored < 0 ? std::string("missing") : std::to_string(stored)) +
+                 " after the user's last click chose " + (enabled ? "on" : "off"));
+      }
+      const bool someone = Alive(Reader::Driver, q) || Alive(Reader::Settings, q);
+      const Reader reader = ReaderAt(q);
+      if (!pulled && enabled && someone && q >= returned + kReturnMs && reader == Reader::Nobody) {
+        Note(&verdict_.faults.silent, std::to_string(q) + ": nobody reads the keyboard" +
+                                          (Alive(Reader::Settings, q) ? " (the settings program runs)" : ""));
+      }
+      if (enabled && !pulled && Alive(Reader::Settings, q) && reader == Reader::Driver) {
+        Note(&verdict_.faults.silent,
+             std::to_string(q) + ": the driver reads while the settings program has the keyboard ticked");
+      }
+      // Everything read well before now has been typed by now.
+      for (const Owed& owed : owed_) {
+        const sim::PortRead& r = ReadOf(owed);
+        if (r.atMs + kInFlightMs <= q && owed.typed && owed.typedMs > q) {
+          Note(&verdict_.faults.lateAfterRelease, std::to_string(q) + ": " + Describe(owed) +
+                                                      " still not typed at this quiet moment (typed " +
+                                                      std::to_string(owed.typedMs) + ")");
+        }
+      }
+    }
+  }
+
+  const keytrace::SystemRun& run_;
+  const std::vector<std::uint32_t>& quiet_;
+  std::vector<Owed> owed_;
+  std::vector<bool> stopsRepeat_;  // for every read: a make that stops the key being repeated
+  std::vector<Typed> typed_;
+  Verdict verdict_;
+  std::map<std::uint64_t*, int> shown_;
+};
+
+// How one thread's key events read: the keys it holds (Shift makes arrows shifted) and a chord begun.
+struct ThreadKeys {
+  bool shift = false;
+  std::uint32_t chord = 0;  // 0xA2 (Ctrl) or 0x5B (the Windows key) down, waiting for its partner
+  std::size_t chordEffect = 0;
+};
+
+}  // namespace
+
+void Faults::Add(const Faults& o) {
+  wrong += o.wrong;
+  lost += o.lost;
+  twice += o.twice;
+  repeatAfterRelease += o.repeatAfterRelease;
+  lateAfterRelease += o.lateAfterRelease;
+  silent += o.silent;
+  keyLeftDown += o.keyLeftDown;
+  settingLost += o.settingLost;
+  simulator += o.simulator;
+}
+
+std::string Faults::Columns() const {
+  auto u = [](std::uint64_t v) { return std::to_string(v); };
+  return "typed_wrong=" + u(wrong) + " typed_lost=" + u(lost) + " typed_twice=" + u(twice) +
+         " repeat_after_release=" + u(repeatAfterRelease) + " typed_after_release=" + u(lateAfterRelease) +
+         " nobody_reads=" + u(silent) + " key_unbalanced=" + u(keyLeftDown) +
+         " setting_not_stored=" + u(settingLost) + " simulator=" + u(simulator);
+}
+
+std::vector<Typed> TypedTokens(const keytrace::SystemRun& run) {
+  struct Indexed {
+    std::size_t effect;
+    Typed typed;
+  };
+  std::vector<Indexed> out;
+  std::map<plat::Handle, ThreadKeys> threads;
+  auto add = [&out, &run](std::size_t index, const std::string& token) {
+    const sim::Effect& e = run.effects[index];
+    out.push_back(
+        {index, Typed{e.atMs, token, index < run.effectProgram.size() ? run.effectProgram[index] : 0}});
+  };
+  for (std::size_t i = 0; i < run.effects.size(); ++i) {
+    const sim::Effect& e = run.effects[i];
+    ThreadKeys& keys = threads[e.thread];
+    if (e.kind == sim::EffectKind::Key) {
+      const bool isDown = e.flags == plat::KEYEVENT_DOWN;
+      if (e.vk == 0x10) {
+        keys.shift = isDown;
+        continue;
+      }
+      if (e.vk == 0x00) {
+        continue;  // the empty key around the arrow and Enter messages
+      }
+      if (!isDown) {
+        if (keys.chord != 0 && e.vk == keys.chord) {
+          add(keys.chordEffect, keys.chord == 0x5B ? "<win>" : "<vk a2>");
+          keys.chord = 0;
+        }
+        continue;
+      }
+      if (keys.chord != 0) {
+        const std::uint32_t chord = keys.chord;
+        keys.chord = 0;
+        if (chord == 0x5B && e.vk >= 0xC1 && e.vk <= 0xC4) {
+          add(keys.chordEffect, "<app" + std::to_string(e.vk - 0xC0) + ">");
+        } else {
+          add(keys.chordEffect, "<vk " + Hex(chord) + "+" + Hex(e.vk) + ">");
+        }
+        continue;
+      }
+      if (e.vk == 0x5B || e.vk == 0xA2) {
+        keys.chord = e.vk;
+        keys.chordEffect = i;
+      } else if (e.vk == 0x2E) {
+        add(i, "<delete>");
+      } else if ((e.vk == 0x25 || e.vk == 0x27) && keys.shift) {
+        add(i, "<shift-arrow " + Hex(e.vk) + ">");
+      } else {
+        add(i, "<vk " + Hex(e.vk) + ">");
+      }
+    } else if (e.kind == sim::EffectKind::Post) {
+      if (e.flags == 0x80 && e.count == 1) {
+        add(i, keymodel::CharToken(e.ch));
+      } else if (e.flags == 0x80 && e.count == 0) {
+        add(i, "<arrow " + Hex(e.vk) + ">");
+      } else if (e.flags == 0x2000080) {
+        add(i, "<shift-arrow " + Hex(e.vk) + ">");
+      }
+    } else if (e.kind == sim::EffectKind::Mouse && e.flags == 2) {
+      add(i, "<start>");
+    }
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const Indexed& a, const Indexed& b) { return a.effect < b.effect; });
+  std::vector<Typed> typed;
+  for (const Indexed& item : out) {
+    typed.push_back(item.typed);
+  }
+  return typed;
+}
+
+Verdict Judge(const keytrace::SystemRun& run, const std::vector<std::uint32_t>& quietMoments) {
+  return Judgement(run, quietMoments).Run();
+}
+
+}  // namespace judge
