@@ -22,6 +22,25 @@ bool EndWorkers() {
   return g_hReaderThread == 0 || plat::TerminateThread(g_hReaderThread, 2);
 }
 
+// Ends the reader once it holds no byte taken from the port and not yet decoded (g_bKeyPathStopping is set,
+// so it takes none after): a reader in the middle of a byte finishes it and ends by itself. One kept from
+// running with a byte in hand is waited for at most KEYPATH_DRAIN_MS.
+bool EndReaderBetweenBytes() {
+  if (g_hReaderThread == 0) {
+    return true;
+  }
+  for (std::uint32_t waitedMs = 0;; ++waitedMs) {
+    plat::EnterLock(&g_csKeyState);
+    if (g_bReaderTakingInput == 0 || waitedMs >= KEYPATH_DRAIN_MS) {
+      const bool ended = plat::TerminateThread(g_hReaderThread, 2);
+      plat::LeaveLock(&g_csKeyState);
+      return ended;
+    }
+    plat::LeaveLock(&g_csKeyState);
+    plat::Sleep(1);
+  }
+}
+
 void CloseWorkerHandles() {
   if (g_hOutputThread != 0) {
     plat::CloseHandle(g_hOutputThread);
@@ -84,6 +103,7 @@ bool StartKeyPath() {
   CloseWorkerHandles();
   g_bPortFailed = 0;
   g_bReaderTakingInput = 0;
+  g_bKeyPathStopping = 0;
   // Keys pressed while nobody read the port belong to nobody: they are not typed now into whatever is in front.
   plat::PurgeSerialInput(g_hComPort);
   // An end told by a thread of an earlier run is not this run's.
@@ -112,27 +132,38 @@ bool StopKeyPath() {
   if (g_bKeyPathLive == 0 && g_hComPort == plat::kInvalidHandle) {
     return true;  // stopped already
   }
-  // No further byte: the port is marked closed under the lock, then closed, which ends the reader's wait. The
-  // key being repeated goes no further.
+  // 1. No further byte is taken from the port, and the key being repeated goes no further. The reader is ended
+  // between two bytes: one that it has taken is decoded first (it finishes the byte and then stops by itself),
+  // so that no key read is lost.
+  g_bKeyPathStopping = 1;
+  const bool readerEnded = EndReaderBetweenBytes();
   plat::EnterLock(&g_csKeyState);
-  const plat::Handle port = g_hComPort.exchange(plat::kInvalidHandle);
   g_nPendingChar = 0;
   g_bVkMode = 0;
   g_nPendingVk = 0;
   g_nPendingVk2 = 0;
   g_nPendingMake = 0;
+  plat::LeaveLock(&g_csKeyState);
+  WakeOutputThread();
+
+  // 2. What was read before the stop is typed now, while the port is still ours, so that nobody else can read
+  // and type a later key before it; or, should the machine not let the output thread run, not at all. A stop
+  // that follows a failed one has had its chance.
+  if (const plat::Handle outputEnded = g_hOutputEnded;
+      readerEnded && g_bKeyPathLive != 0 && g_hComPort != plat::kInvalidHandle && g_hOutputThread != 0 &&
+      outputEnded != 0) {
+    plat::WaitEvent(outputEnded, KEYPATH_DRAIN_MS);
+  }
+
+  // 3. The port is let go of: marked closed under the lock, then closed, which also ends a reader's wait that
+  // could not be ended before.
+  plat::EnterLock(&g_csKeyState);
+  const plat::Handle port = g_hComPort.exchange(plat::kInvalidHandle);
   if (port != plat::kInvalidHandle) {
     plat::CloseHandle(port);
   }
   plat::LeaveLock(&g_csKeyState);
   WakeOutputThread();
-
-  // What was pressed before the stop is typed now, where it was meant to go, or not at all.
-  // A stop that follows a failed one has had its chance: the port was closed then.
-  if (const plat::Handle outputEnded = g_hOutputEnded;
-      port != plat::kInvalidHandle && g_hOutputThread != 0 && outputEnded != 0) {
-    plat::WaitEvent(outputEnded, KEYPATH_DRAIN_MS);
-  }
 
   plat::EnterLock(&g_csKeyState);
   const bool ended = EndWorkers();

@@ -20,9 +20,11 @@
 #include "platform/platform.h"
 
 // How long a stop gives the output thread to type what was pressed before it, so that a key pressed before a
-// handover goes to the window it was meant for, and never after the stop. What it has not typed by then is
-// dropped, with the error sound, and counted in g_nOwedTypingsDropped.
-inline constexpr std::uint32_t KEYPATH_DRAIN_MS = 100;
+// handover goes to the window it was meant for, and never after the stop. An output thread that runs types
+// it in a few milliseconds; one that the machine keeps from running gets this long, since the stop would wait
+// for its end anyway. What it has not typed by then is dropped, with the error sound, and counted in
+// g_nOwedTypingsDropped.
+inline constexpr std::uint32_t KEYPATH_DRAIN_MS = 1000;
 
 // Starts the output and reader threads on the open, configured port in g_hComPort. Before either runs, the
 // state of any earlier run is forgotten (ForgetKeyPathState) and the input that arrived while nobody read the

@@ -33,6 +33,7 @@ std::atomic<plat::Handle> g_hComPort{plat::kInvalidHandle};
 std::atomic<std::uint32_t> g_bLowerInputPanelPerByte{0};
 std::atomic<plat::Handle> g_hOutputWake{0};
 std::atomic<plat::Handle> g_hOutputEnded{0};
+std::atomic<std::uint32_t> g_bKeyPathStopping{0};
 
 std::uint32_t g_nKeyStateFlags = 1;
 HeldKeys g_keysHeldByOutput{};
@@ -86,6 +87,7 @@ void ResetKeyState() {
   g_bLowerInputPanelPerByte = 0;
   g_hOutputWake = 0;
   g_hOutputEnded = 0;
+  g_bKeyPathStopping = 0;
   g_nKeyStateFlags = 1;
   for (std::atomic<std::uint8_t>& key : g_keysHeldByOutput.down) {
     key = 0;

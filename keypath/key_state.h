@@ -53,6 +53,10 @@ extern std::atomic<plat::Handle> g_hComPort;          // the keyboard's port; -1
 extern std::atomic<plat::Handle> g_hOutputWake;
 void WakeOutputThread();
 
+// Set by a stop of the key path (StopKeyPath) before anything else: the reader takes no further byte from the
+// port, and the output thread types what is owed, each key once, and ends. Cleared by the next start.
+extern std::atomic<std::uint32_t> g_bKeyPathStopping;
+
 // Set by the output thread as it ends by itself, having typed what was owed once the port was closed: a stop
 // waits on it for that typing (an automatic-reset event, made once per program by InitKeyState).
 extern std::atomic<plat::Handle> g_hOutputEnded;

@@ -37,6 +37,12 @@ KeyFate FateOfKey(std::uint32_t makeCount) {
   return newer ? KEY_SOMETHING_NEWER : pending ? KEY_STILL_PENDING : KEY_RELEASED;
 }
 
+// A stop under way, a closed port or one that failed: what is owed is typed, each key once, and nothing
+// waits or repeats.
+bool KeyPathEnding() {
+  return g_bKeyPathStopping != 0 || g_hComPort == plat::kInvalidHandle || g_bPortFailed != 0;
+}
+
 bool IsUpOrDown(std::uint32_t vk) {
   return vk == VK_UP || vk == VK_DOWN;
 }
@@ -71,7 +77,7 @@ void WaitForWork() {
     plat::EnterLock(&g_csKeyState);
     bool work = OwedTypingCount() != 0;
     plat::LeaveLock(&g_csKeyState);
-    if (work || g_hComPort == plat::kInvalidHandle) {
+    if (work || g_hComPort == plat::kInvalidHandle || g_bKeyPathStopping != 0) {
       return;
     }
     WaitForWake(plat::kWaitForever);
@@ -102,7 +108,7 @@ void WaitSlices(std::uint64_t start, std::uint32_t makeCount, KeyFate endsAt,
   for (;;) {
     // A closed port is a stop, a failed one the keyboard gone: what is owed is typed at once, nothing waits
     // or repeats.
-    if (FateOfKey(makeCount) >= endsAt || g_hComPort == plat::kInvalidHandle || g_bPortFailed != 0) {
+    if (FateOfKey(makeCount) >= endsAt || KeyPathEnding()) {
       return;
     }
     const std::uint64_t now = plat::GetMonotonicMs();
@@ -235,7 +241,7 @@ void OutputPass(plat::Char (&title)[TITLE_BUFFER_CHARS]) {
 
   const std::uint32_t firstMake = key.makeCount;
   for (std::uint32_t repeat = 0;; ++repeat) {
-    if (FateOfKey(firstMake) != KEY_STILL_PENDING || g_hComPort == plat::kInvalidHandle || g_bPortFailed != 0) {
+    if (FateOfKey(firstMake) != KEY_STILL_PENDING || KeyPathEnding()) {
       return;
     }
     key = CopyPendingAction();
@@ -294,11 +300,11 @@ bool SomethingOwed() {
 
 }  // namespace
 
-// Once the port is closed (a stop), the passes go on only to type what was pressed before it, each key once;
-// the thread then tells the stop that it is done.
+// Once a stop is under way (or the port is closed), the passes go on only to type what was pressed before it,
+// each key once; the thread then tells the stop that it is done.
 std::uint32_t OutputThread() {
   plat::Char title[TITLE_BUFFER_CHARS];  // reused for every key
-  while (g_hComPort != plat::kInvalidHandle || SomethingOwed()) {
+  while ((g_hComPort != plat::kInvalidHandle && g_bKeyPathStopping == 0) || SomethingOwed()) {
     OutputPass(title);
   }
   if (const plat::Handle ended = g_hOutputEnded; ended != 0) {

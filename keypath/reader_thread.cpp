@@ -75,7 +75,13 @@ std::uint32_t EndReader() {
   return 0;
 }
 
+// A stop takes no byte from the port that could not be decoded: the flag of a byte taken is set before the
+// look at the stop, and the stop looks at the flag after setting its own, so one of the two sees the other.
 bool ReadOneByte() {
+  g_bReaderTakingInput = 1;
+  if (g_bKeyPathStopping != 0) {
+    return false;
+  }
   std::uint32_t bytesRead = 0;
   return plat::ReadPort(g_hComPort, &g_nRxByte, 1, &bytesRead) && bytesRead == 1;
 }
@@ -138,6 +144,9 @@ std::uint32_t ReaderThread() {
     }
     if (g_hComPort == plat::kInvalidHandle) {
       return EndReader();
+    }
+    if (g_bKeyPathStopping != 0) {
+      return 0;  // stopped between two bursts: nothing failed, nothing more is read
     }
   }
 }

@@ -500,6 +500,7 @@ TEST_F(DesktopTest, ALockSwitchOrSleepStopsTheKeyboardAtOnceAndTheReturnBringsIt
 
     Send(c.go, 3000);
     ASSERT_TRUE(sim::RunUntilCondition(DriverReads, 5000)) << "within 2 s";
+    sim::RunFor(100);
     EXPECT_EQ(sim::NotifyIconTip(), u"Nimbra keyboard: reading COM3");
     EXPECT_EQ(g_bSoundOn.load(), 1u) << "the settings read afresh";
     const std::uint32_t backAt = sim::Now();

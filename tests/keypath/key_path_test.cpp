@@ -59,7 +59,7 @@ TEST_F(KeyPathTest, AStopTypesWhatIsOwedOrDropsItNeverLater) {
     std::uint32_t outputStalledMs;
     std::size_t typed;
   };
-  for (const Case& c : {Case{0, 3}, Case{1000, 0}}) {
+  for (const Case& c : {Case{0, 3}, Case{KEYPATH_DRAIN_MS / 2, 3}, Case{KEYPATH_DRAIN_MS * 3, 0}}) {
     SCOPED_TRACE(c.outputStalledMs);
     SetUp();
     Open();
@@ -81,7 +81,7 @@ TEST_F(KeyPathTest, AStopTypesWhatIsOwedOrDropsItNeverLater) {
     Open();
     ASSERT_TRUE(StartKeyPath());
     sim::RunUntil(4000);
-    EXPECT_EQ(Presses(stoppedAt), 0u);
+    EXPECT_EQ(Presses(stoppedAt + 1), 0u);
     StopKeyPath();
   }
 }

@@ -4,6 +4,7 @@
 // ended.
 #include <string>
 
+#include "keypath/key_path.h"
 #include "keypath/key_state.h"
 #include "settings/resource_ids.h"
 #include "tests/settings/settings_test_support.h"
@@ -102,7 +103,8 @@ TEST_F(StalledWorkerTest, TheProgramsEndLiftsAStalledOutputThreadsKeysOnceItHasE
     SendDestroyFromAnotherProgram(SheetWindow());
 
     ASSERT_TRUE(sim::RunUntilCondition([program] { return sim::ProgramEnded(program); }, stallAt + 12000));
-    EXPECT_LE(sim::Now(), stallAt + 4100) << "two bounded waits, not one for as long as the thread stalls";
+    EXPECT_LE(sim::Now(), stallAt + 4100 + KEYPATH_DRAIN_MS)
+        << "two bounded waits, not one for as long as the thread stalls";
     sim::RunUntil(stallAt + 12000);
     EXPECT_EQ(ShiftLifts(),
               c.lifted ? std::vector<std::uint32_t>{stallAt + c.stalledForMs} : std::vector<std::uint32_t>{});
