@@ -11,13 +11,6 @@
 
 namespace {
 
-KeyAction CopyPendingAction() {
-  plat::EnterLock(&g_csKeyState);
-  KeyAction copy{g_nPendingChar, g_bVkMode, g_nPendingVk, g_nPendingVk2, g_bShiftDown, g_nMakeCount};
-  plat::LeaveLock(&g_csKeyState);
-  return copy;
-}
-
 bool TakeOwedTypingLocked(KeyAction* key) {
   plat::EnterLock(&g_csKeyState);
   bool owed = TakeOwedTyping(key);
@@ -41,6 +34,16 @@ KeyFate FateOfKey(std::uint32_t makeCount) {
 // waits or repeats.
 bool KeyPathEnding() {
   return g_bKeyPathStopping != 0 || g_hComPort == plat::kInvalidHandle || g_bPortFailed != 0;
+}
+
+// The key to repeat, in one locked look: true when the key made `firstMake` is still pending, nothing newer
+// has been made and nothing is owed.
+bool LookBeforeRepeat(std::uint32_t firstMake, KeyAction* key) {
+  plat::EnterLock(&g_csKeyState);
+  *key = KeyAction{g_nPendingChar, g_bVkMode, g_nPendingVk, g_nPendingVk2, g_bShiftDown, g_nMakeCount};
+  const bool pending = g_nPendingChar != 0 && g_nMakeCount == firstMake && OwedTypingCount() == 0;
+  plat::LeaveLock(&g_csKeyState);
+  return pending;
 }
 
 bool IsUpOrDown(std::uint32_t vk) {
@@ -241,14 +244,20 @@ void OutputPass(plat::Char (&title)[TITLE_BUFFER_CHARS]) {
 
   const std::uint32_t firstMake = key.makeCount;
   for (std::uint32_t repeat = 0;; ++repeat) {
-    if (FateOfKey(firstMake) != KEY_STILL_PENDING || KeyPathEnding()) {
-      return;
+    // The last look and the repeat follow each other at once: a look after which the thread was held up (the
+    // release may have been read meanwhile) is made again.
+    std::uint64_t repeatedAt = 0;
+    for (;;) {
+      const std::uint64_t lookedAt = plat::GetMonotonicMs();
+      // A port whose device has gone away may have taken the key's release with it, unread.
+      if (KeyPathEnding() || !plat::SerialPortAnswers(g_hComPort) || !LookBeforeRepeat(firstMake, &key)) {
+        return;
+      }
+      repeatedAt = plat::GetMonotonicMs();
+      if (repeatedAt <= lookedAt + OUTPUT_LOOK_JITTER_MS) {
+        break;
+      }
     }
-    key = CopyPendingAction();
-    if (key.ch == 0 || key.makeCount != firstMake) {
-      return;
-    }
-    const std::uint64_t repeatedAt = plat::GetMonotonicMs();
     TypeRepeat(key);
     Feedback();
 

@@ -104,6 +104,10 @@ bool ReadPort(Handle port, void* buffer, std::uint32_t size, std::uint32_t* byte
 // thread while one waits on the port or reads it, and takes, cancels or starts nothing.
 bool SerialInputPending(Handle port);
 
+// Whether the port can still be used: false once its device has gone away (a USB adapter pulled out), and for
+// a closed or invalid handle. Only looks, from any thread.
+bool SerialPortAnswers(Handle port);
+
 // Drops every received byte that no ReadPort has returned yet. Called before anyone waits on or reads the
 // port (a port just opened or taken back): what arrived while nobody read it is never read.
 bool PurgeSerialInput(Handle port);

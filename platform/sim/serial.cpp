@@ -157,6 +157,11 @@ bool ReadPort(Handle port, void* buffer, std::uint32_t size, std::uint32_t* byte
   return true;
 }
 
+bool SerialPortAnswers(Handle port) {
+  SwitchPoint();
+  return PortByHandle(port) != nullptr;
+}
+
 bool PurgeSerialInput(Handle port) {
   SwitchPoint();
   PortRec* p = PortByHandle(port);

@@ -461,6 +461,17 @@ bool ReadPort(Handle port, void* buffer, std::uint32_t size, std::uint32_t* byte
   return ok;
 }
 
+// A device that went away fails every request on its handle; the error flags are only read here (ReadPort
+// clears them anyway).
+bool SerialPortAnswers(Handle port) {
+  PortRecord* record = UsePort(port);
+  if (record == nullptr) return false;
+  DWORD errors = 0;
+  COMSTAT status{};
+  const bool answers = ClearCommError(record->file, &errors, &status) != FALSE;
+  return DoneWithPort(record) && answers;
+}
+
 // The system's input queue is cleared, and a byte that a read wait left unread with it. Meant for a port
 // that nobody waits on yet: a wait in progress keeps the byte it is receiving.
 bool PurgeSerialInput(Handle port) {

@@ -103,12 +103,31 @@ class Judgement {
            ", read " + std::to_string(r.atMs) + " by " + r.programName + ")";
   }
 
-  // Whether the port changed hands, or who reads changed, strictly between the two times.
-  bool PortChangedBetween(std::uint32_t fromMs, std::uint32_t toMs) const {
+  // Whether the port changed hands strictly between the two times.
+  bool PortChangedHandsBetween(std::uint32_t fromMs, std::uint32_t toMs) const {
     for (const keytrace::HolderChange& change : run_.holders) {
       if (change.atMs > fromMs && change.atMs < toMs) {
         return true;
       }
+    }
+    return false;
+  }
+
+  // Whether another program than `reader` had the port strictly between the two times: only then could a key
+  // it read and typed come before one read earlier.
+  bool AnotherProgramHadThePortBetween(std::uint32_t fromMs, std::uint32_t toMs, const std::string& reader) const {
+    for (const keytrace::HolderChange& change : run_.holders) {
+      if (change.atMs > fromMs && change.atMs < toMs && !change.holder.empty() && change.holder != reader) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Whether the port changed hands, or who reads changed, strictly between the two times.
+  bool PortChangedBetween(std::uint32_t fromMs, std::uint32_t toMs) const {
+    if (PortChangedHandsBetween(fromMs, toMs)) {
+      return true;
     }
     for (const keytrace::ReaderChange& change : run_.readers) {
       if (change.atMs > fromMs && change.atMs < toMs) {
@@ -118,8 +137,9 @@ class Judgement {
     return false;
   }
 
-  // A first typing at the right place: by the program that read its byte, while that program still held the
-  // port and read it.
+  // A first typing at the right place: by the program that read its byte, before another program has had the
+  // port. A program that stops reading (a release under way, or a port pulled out under it) still types what it
+  // read before, and only then lets go of the port: nobody else can read and type a later key before it.
   void CheckFirstTyping(const Typed& typed, Owed* owed) {
     owed->typed = true;
     owed->typedMs = typed.atMs;
@@ -127,7 +147,7 @@ class Judgement {
     if (typed.program != r.program) {
       Note(&verdict_.faults.lateAfterRelease,
            std::to_string(typed.atMs) + ": " + Describe(*owed) + " typed by another program");
-    } else if (PortChangedBetween(r.atMs, typed.atMs)) {
+    } else if (AnotherProgramHadThePortBetween(r.atMs, typed.atMs, r.programName)) {
       Note(&verdict_.faults.lateAfterRelease, std::to_string(typed.atMs) + ": " + Describe(*owed) +
                                                   " typed after its program let the keyboard go");
     }
