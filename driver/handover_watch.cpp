@@ -55,9 +55,9 @@ void CloseFailedPort() {
   CloseComPort(port);
 }
 
-// What the driver should do with the keyboard now: read it, leave it to a settings program, or leave it off as
-// the user chose. The settings are read afresh when the driver is to read it: they may have changed while the
-// settings program ran.
+// What the driver should do with the keyboard now: read it, leave it to a settings program, or leave it off
+// as the user chose. The settings are read afresh when the driver is to read it: they may have changed while
+// the settings program ran.
 Keyboard Wanted(bool raised, bool alive, std::uint32_t holds) {
   if (holds != 0) {
     return Keyboard::Held;
@@ -189,7 +189,7 @@ std::uint32_t HandoverWatchThread() {
     // is never typed later), and it is read again when the last of them is gone.
     const std::uint32_t holds = g_nDesktopHolds;
     if (keyboard == Keyboard::Reading) {
-      const Keyboard wanted = holds != 0          ? Keyboard::Held
+      const Keyboard wanted = holds != 0        ? Keyboard::Held
                               : raised && alive ? Keyboard::Released
                                                 : Keyboard::Reading;
       if (g_bPortFailed != 0 || wanted != Keyboard::Reading) {
@@ -231,8 +231,8 @@ std::uint32_t HandoverWatchThread() {
         troubleTold = true;
       } else {
         const plat::Char* text = trouble == kOpenFailed ? u"Unable to open the port" : trouble;
-        troubleTold = plat::PostMessage(g_hDriverWindow, WM_PORT_STILL_GONE, 0,
-                                        reinterpret_cast<plat::LParam>(text));
+        troubleTold =
+            plat::PostMessage(g_hDriverWindow, WM_PORT_STILL_GONE, 0, reinterpret_cast<plat::LParam>(text));
       }
     }
     ReportKeyboardState(Shown(keyboard, holds));
@@ -243,7 +243,8 @@ std::uint32_t HandoverWatchThread() {
     const plat::Handle life =
         keyboard == Keyboard::Released && alive ? plat::OpenLifeObject(LIFE_SETTINGS_PROGRAM) : 0;
     std::uint32_t timeoutMs = keyboard == Keyboard::Lost ? WATCH_LOST_PORT_RETRY_MS : plat::kWaitForever;
-    if ((!armed || (keyboard == Keyboard::Released && alive && life == 0)) && timeoutMs > WATCH_FALLBACK_POLL_MS) {
+    if ((!armed || (keyboard == Keyboard::Released && alive && life == 0)) &&
+        timeoutMs > WATCH_FALLBACK_POLL_MS) {
       timeoutMs = WATCH_FALLBACK_POLL_MS;
     }
     const plat::Handle wake = g_hWatchWake;

@@ -34,8 +34,9 @@ extern DriverStart g_driverStart;
 // nobody reads it and the user has not switched it off.
 inline constexpr std::uint32_t WM_TAKE_KEYBOARD_BACK = 0x8001;
 
-// Posted to the driver's window by the watcher when the keyboard could not be had for WATCH_LOST_PORT_TELL_MS:
-// the window's thread tells the user, while the watcher goes on trying. lParam: the text that says why.
+// Posted to the driver's window by the watcher when the keyboard could not be had for
+// WATCH_LOST_PORT_TELL_MS: the window's thread tells the user, while the watcher goes on trying. lParam: the
+// text that says why.
 inline constexpr std::uint32_t WM_PORT_STILL_GONE = 0x8002;
 
 // While the port is gone, how often the watcher tries to open it again.

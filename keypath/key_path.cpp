@@ -6,7 +6,8 @@
 #include "keypath/owed_typings.h"
 #include "keypath/reader_thread.h"
 
-// Set by a start, cleared by a stop that ended both workers: while it is set, a worker of this program may run.
+// Set by a start, cleared by a stop that ended both workers: while it is set, a worker of this program may
+// run.
 std::uint32_t g_bKeyPathLive = 0;
 
 namespace {
@@ -104,7 +105,8 @@ bool StartKeyPath() {
   g_bPortFailed = 0;
   g_bReaderTakingInput = 0;
   g_bKeyPathStopping = 0;
-  // Keys pressed while nobody read the port belong to nobody: they are not typed now into whatever is in front.
+  // Keys pressed while nobody read the port belong to nobody: they are not typed now into whatever is in
+  // front.
   plat::PurgeSerialInput(g_hComPort);
   // An end told by a thread of an earlier run is not this run's.
   if (const plat::Handle outputEnded = g_hOutputEnded; outputEnded != 0) {
@@ -132,9 +134,9 @@ bool StopKeyPath() {
   if (g_bKeyPathLive == 0 && g_hComPort == plat::kInvalidHandle) {
     return true;  // stopped already
   }
-  // 1. No further byte is taken from the port, and the key being repeated goes no further. The reader is ended
-  // between two bytes: one that it has taken is decoded first (it finishes the byte and then stops by itself),
-  // so that no key read is lost.
+  // 1. No further byte is taken from the port, and the key being repeated goes no further. The reader is
+  // ended between two bytes: one that it has taken is decoded first (it finishes the byte and then stops by
+  // itself), so that no key read is lost.
   g_bKeyPathStopping = 1;
   const bool readerEnded = EndReaderBetweenBytes();
   plat::EnterLock(&g_csKeyState);
@@ -149,9 +151,9 @@ bool StopKeyPath() {
   // 2. What was read before the stop is typed now, while the port is still ours, so that nobody else can read
   // and type a later key before it; or, should the machine not let the output thread run, not at all. A stop
   // that follows a failed one has had its chance.
-  if (const plat::Handle outputEnded = g_hOutputEnded;
-      readerEnded && g_bKeyPathLive != 0 && g_hComPort != plat::kInvalidHandle && g_hOutputThread != 0 &&
-      outputEnded != 0) {
+  if (const plat::Handle outputEnded = g_hOutputEnded; readerEnded && g_bKeyPathLive != 0 &&
+                                                       g_hComPort != plat::kInvalidHandle &&
+                                                       g_hOutputThread != 0 && outputEnded != 0) {
     plat::WaitEvent(outputEnded, KEYPATH_DRAIN_MS);
   }
 

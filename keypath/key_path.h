@@ -1,6 +1,7 @@
 // One start and one stop of the key path, for every program that runs it: the driver at its start, at every
 // take-back and release and at its shutdown; the settings program's page at every enable and disable; the
-// replay tool and the test harnesses. Every seam goes through these, so each one starts and ends the same way.
+// replay tool and the test harnesses. Every seam goes through these, so each one starts and ends the same
+// way.
 //
 // The locking rule of the key path, written once:
 // - g_csKeyState guards the decoder's state (modifiers, layer, one-shots), the pending action and the ring of

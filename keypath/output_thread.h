@@ -31,8 +31,8 @@ inline constexpr std::uint32_t OUTPUT_REPEAT_CAP = 30;       // repeats after th
 // stall: the stall does not count as waiting, since the reader may not have been able to read a release
 // meanwhile, and the wait goes on for this long after it, so that the reader can catch up.
 inline constexpr std::uint32_t OUTPUT_STALL_MS = 40;
-// The look that allows a repeat and the repeat itself may lie this far apart; further, and the thread was held
-// up in between: it looks again.
+// The look that allows a repeat and the repeat itself may lie this far apart; further, and the thread was
+// held up in between: it looks again.
 inline constexpr std::uint32_t OUTPUT_LOOK_JITTER_MS = 1;
 // At a wait's end the port may still hold bytes the reader has not decoded (it was kept from running while
 // this thread was not): the release among them must stop the repeat. The thread looks again this often, for

@@ -56,7 +56,8 @@ bool ReleaseLifeObject(Handle life) {
 
 // A mutex that exists but may not be opened was made by a program with more rights than the caller's (an
 // elevated program's mutex grants its unelevated user nothing): there is no handle to wait on, and 0 says so;
-// LifeObjectInUse counts such an object as in use, and the caller looks again now and then instead of waiting.
+// LifeObjectInUse counts such an object as in use, and the caller looks again now and then instead of
+// waiting.
 Handle OpenLifeObject(const Char* name) {
   HANDLE mutex = OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, win32::Wide(name));
   return mutex == nullptr ? 0 : win32::FromKernel(mutex);

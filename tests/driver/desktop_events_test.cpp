@@ -438,7 +438,6 @@ TEST_F(DriverTest, HandheldHasNoBalloonForAWindowAboveIt) {
   EXPECT_TRUE(sim::Errors().empty());
 }
 
-
 // ----- What the watcher does with the desktop's reasons -----
 
 std::string Typed(std::uint32_t fromMs, std::uint32_t toMs) {
@@ -461,7 +460,8 @@ struct StopCase {
 
 const StopCase kStops[] = {
     {"screen locked", kLock, kUnlock, u"Nimbra keyboard: screen locked"},
-    {"session left the console", kConsoleOff, kConsoleOn, u"Nimbra keyboard: left to the user at the console"},
+    {"session left the console", kConsoleOff, kConsoleOn,
+     u"Nimbra keyboard: left to the user at the console"},
     {"machine asleep", kSleep, kWake, u"Nimbra keyboard: stopped for sleep"},
     {"machine asleep, woken by the user", kSleep, kWakeByUser, u"Nimbra keyboard: stopped for sleep"},
 };

@@ -1,6 +1,6 @@
-// What crosses a seam of the driver: a release to the settings program and the take-back after it, a port that
-// goes away and comes back, a start without the port. Every seam starts fresh: nothing pressed before it is
-// typed after it, no modifier or layer survives it, and a port that cannot be had is waited for quietly.
+// What crosses a seam of the driver: a release to the settings program and the take-back after it, a port
+// that goes away and comes back, a start without the port. Every seam starts fresh: nothing pressed before it
+// is typed after it, no modifier or layer survives it, and a port that cannot be had is waited for quietly.
 #include <functional>
 #include <string>
 #include <vector>
@@ -50,12 +50,13 @@ struct Seam {
 plat::Handle g_life = 0;
 
 const Seam kSeams[] = {
-    {"handed to the settings program and back", [] { g_life = TakeLifeByTest(); }, [] { HandBackByTest(g_life); }},
+    {"handed to the settings program and back", [] { g_life = TakeLifeByTest(); },
+     [] { HandBackByTest(g_life); }},
     {"port pulled and put back", [] { sim::PullSerialPort(kPort); }, [] { sim::PutBackSerialPort(kPort); }},
 };
 
-// A modifier, a layer or a one-shot set before the seam (its break never reaches the driver) is gone after it:
-// the next q is a plain q.
+// A modifier, a layer or a one-shot set before the seam (its break never reaches the driver) is gone after
+// it: the next q is a plain q.
 TEST(SeamTest, NoModifierOrLayerCrossesASeam) {
   struct Before {
     const char* name;
@@ -154,7 +155,8 @@ TEST(SeamTest, ADriverStartedWithoutItsPortWaitsForIt) {
       EXPECT_EQ(sim::OpenMessageBoxes()[0].text, u"Unable to open the port");
     }
     sim::AddSerialPort(kPort);
-    ASSERT_TRUE(sim::RunUntilCondition(DriverReads, c.portFromMs + 1000)) << "within half a second of its return";
+    ASSERT_TRUE(sim::RunUntilCondition(DriverReads, c.portFromMs + 1000))
+        << "within half a second of its return";
     const std::uint32_t readsAt = sim::Now();
     Tap(readsAt + 20, kMakeQ);
     sim::RunFor(300);

@@ -65,7 +65,8 @@ TEST_F(StalledWorkerTest, TheShutdownLiftsTheOutputThreadsKeysOnlyOnceItHasEnded
     SendDestroyFromAnotherProgram(DriverWindow());
 
     ASSERT_TRUE(sim::RunUntilCondition([driver] { return sim::ProgramEnded(driver); }, 12000));
-    EXPECT_LE(sim::Now(), 5000u + KEYPATH_DRAIN_MS) << "two bounded waits, not one for as long as the thread stalls";
+    EXPECT_LE(sim::Now(), 5000u + KEYPATH_DRAIN_MS)
+        << "two bounded waits, not one for as long as the thread stalls";
     sim::RunUntil(12000);
     EXPECT_EQ(ShiftLifts(), c.lifts);
     EXPECT_EQ(sim::Errors(), std::vector<std::string>{});

@@ -61,12 +61,14 @@ TEST(Hiccup, AStallOfAnyLengthAroundTheFirstDeadlineNeverTypesAReleasedKeyAgain)
 
 TEST(Hiccup, AReleaseJustBeforeALaterRepeatIsRead) {
   const HiccupCase cases[] = {
-      {"stall all 20 at the third deadline", "at 100 send 1e\nat 646 stall all 20\nat 648 send 9e\nrun 1300\n", 3},
-      {"stall all 5 at the third deadline", "at 100 send 1e\nat 646 stall all 5\nat 648 send 9e\nrun 1300\n", 3},
-      {"stall reader 30 at the second deadline", "at 100 send 1e\nat 490 stall reader 30\nat 495 send 9e\nrun 1300\n",
-       2},
-      {"stall output 40 at the second deadline", "at 100 send 1e\nat 497 stall output 40\nat 498 send 9e\nrun 1300\n",
-       2},
+      {"stall all 20 at the third deadline",
+       "at 100 send 1e\nat 646 stall all 20\nat 648 send 9e\nrun 1300\n", 3},
+      {"stall all 5 at the third deadline", "at 100 send 1e\nat 646 stall all 5\nat 648 send 9e\nrun 1300\n",
+       3},
+      {"stall reader 30 at the second deadline",
+       "at 100 send 1e\nat 490 stall reader 30\nat 495 send 9e\nrun 1300\n", 2},
+      {"stall output 40 at the second deadline",
+       "at 100 send 1e\nat 497 stall output 40\nat 498 send 9e\nrun 1300\n", 2},
   };
   for (const HiccupCase& c : cases) {
     ExpectTypedOverSeeds(c, c.name);
@@ -78,8 +80,8 @@ TEST(Hiccup, AReleaseJustBeforeALaterRepeatIsRead) {
 TEST(Hiccup, TheOutputThreadsOwnStallIsNotCountedAsWaitingForTheReader) {
   for (std::uint32_t outputStallAt : {348u, 350u, 352u, 360u}) {
     const HiccupCase c{"reader held past the output thread's stall",
-                       "at 101 send 1e\nat 340 stall reader 542\nat 345 send 9e\nat " + std::to_string(outputStallAt) +
-                           " stall output 480\nrun 1300\n",
+                       "at 101 send 1e\nat 340 stall reader 542\nat 345 send 9e\nat " +
+                           std::to_string(outputStallAt) + " stall output 480\nrun 1300\n",
                        1};
     ExpectTypedOverSeeds(c, Named(c, outputStallAt));
   }

@@ -173,7 +173,8 @@ class FormTypist {
       const std::uint32_t forMs = rng_() % 2 == 0 ? Between(1, 40) : Between(1, 600);
       if (!wholeProgram && rng_() % 3 == 0) {
         // The reader held longer than the output thread, whose own stall starts a little later; less than the
-        // 500 ms that the output thread waits for it (held longer, it is taken as gone and a held key repeats).
+        // 500 ms that the output thread waits for it (held longer, it is taken as gone and a held key
+        // repeats).
         const std::uint32_t readerMs = std::min<std::uint32_t>(std::max<std::uint32_t>(forMs, 2), 499);
         AddStall(at, readerMs, keytrace::ScriptEvent::Stalled::Reader);
         AddStall(at + Between(0, readerMs / 2), Between(1, readerMs - 1),

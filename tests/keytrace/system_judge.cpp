@@ -115,7 +115,8 @@ class Judgement {
 
   // Whether another program than `reader` had the port strictly between the two times: only then could a key
   // it read and typed come before one read earlier.
-  bool AnotherProgramHadThePortBetween(std::uint32_t fromMs, std::uint32_t toMs, const std::string& reader) const {
+  bool AnotherProgramHadThePortBetween(std::uint32_t fromMs, std::uint32_t toMs,
+                                       const std::string& reader) const {
     for (const keytrace::HolderChange& change : run_.holders) {
       if (change.atMs > fromMs && change.atMs < toMs && !change.holder.empty() && change.holder != reader) {
         return true;
@@ -138,8 +139,8 @@ class Judgement {
   }
 
   // A first typing at the right place: by the program that read its byte, before another program has had the
-  // port. A program that stops reading (a release under way, or a port pulled out under it) still types what it
-  // read before, and only then lets go of the port: nobody else can read and type a later key before it.
+  // port. A program that stops reading (a release under way, or a port pulled out under it) still types what
+  // it read before, and only then lets go of the port: nobody else can read and type a later key before it.
   void CheckFirstTyping(const Typed& typed, Owed* owed) {
     owed->typed = true;
     owed->typedMs = typed.atMs;
