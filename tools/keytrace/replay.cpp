@@ -140,6 +140,8 @@ bool ParseSystemCommand(const std::string& command, const std::string& rest, Scr
       {"port", ScriptEvent::Kind::Port, {"pull", "return"}},
       {"driver", ScriptEvent::Kind::Driver, {"start", "kill"}},
       {"wake", ScriptEvent::Kind::Wake, {""}},
+      {"session", ScriptEvent::Kind::Session, {"lock", "unlock", "disconnect", "connect"}},
+      {"power", ScriptEvent::Kind::Power, {"sleep", "resume"}},
   };
   for (const Choice& choice : kChoices) {
     if (command != choice.command) {
@@ -202,7 +204,8 @@ bool ParseTimedCommand(std::string rest, std::uint32_t atMs, ScriptEvent* event,
     }
     return true;
   }
-  if (command == "settings" || command == "port" || command == "driver" || command == "wake") {
+  if (command == "settings" || command == "port" || command == "driver" || command == "wake" ||
+      command == "session" || command == "power") {
     return ParseSystemCommand(command, rest, event, problem);
   }
   if (command == "foreground") {
@@ -337,7 +340,8 @@ bool ParseScript(const std::string& text, Script* script, ParseError* error) {
       }
       const bool systemLine =
           event.kind == ScriptEvent::Kind::Settings || event.kind == ScriptEvent::Kind::Port ||
-          event.kind == ScriptEvent::Kind::Wake || event.kind == ScriptEvent::Kind::Driver;
+          event.kind == ScriptEvent::Kind::Wake || event.kind == ScriptEvent::Kind::Driver ||
+          event.kind == ScriptEvent::Kind::Session || event.kind == ScriptEvent::Kind::Power;
       if (systemLine && !script->system) {
         return Fail(error, lineNumber, "this line needs a whole-system script (first line 'system')");
       }
@@ -409,6 +413,8 @@ ReplayResult Replay(const Script& script, std::uint64_t seed) {
       case ScriptEvent::Kind::Port:
       case ScriptEvent::Kind::Wake:
       case ScriptEvent::Kind::Driver:
+      case ScriptEvent::Kind::Session:
+      case ScriptEvent::Kind::Power:
         break;  // the stalls once the threads exist; the rest only in a whole-system script
     }
   }

@@ -10,7 +10,7 @@
 namespace keytrace {
 
 struct ScriptEvent {
-  // The last four only in a whole-system script.
+  // From Settings on, only in a whole-system script.
   enum class Kind {
     Send,
     Foreground,
@@ -23,7 +23,9 @@ struct ScriptEvent {
     Settings,
     Port,
     Wake,
-    Driver
+    Driver,
+    Session,
+    Power
   };
   enum class Stalled { Reader, Output, All };
   std::uint32_t atMs = 0;
@@ -32,7 +34,7 @@ struct ScriptEvent {
   std::u16string name;              // the title or class
   Stalled stalled = Stalled::All;   // Stall: which thread is kept from running
   std::uint32_t forMs = 0;          // Stall: for how long
-  std::string action{};             // Settings, Port, Driver: what happens ("start", "ok", "pull", ...)
+  std::string action{};             // Settings, Port, Driver, Session, Power: what happens ("start", "pull", ...)
 };
 
 struct Script {

@@ -71,7 +71,8 @@ class SystemStage {
   static bool Dynamic(const ScriptEvent& event) {
     return event.kind == ScriptEvent::Kind::Stall || event.kind == ScriptEvent::Kind::Settings ||
            event.kind == ScriptEvent::Kind::Port || event.kind == ScriptEvent::Kind::Wake ||
-           event.kind == ScriptEvent::Kind::Driver;
+           event.kind == ScriptEvent::Kind::Driver || event.kind == ScriptEvent::Kind::Session ||
+           event.kind == ScriptEvent::Kind::Power;
   }
 
  private:
@@ -280,6 +281,15 @@ class SystemStage {
       case ScriptEvent::Kind::Wake:
         StartDriver();
         break;
+      case ScriptEvent::Kind::Session:
+        sim::SessionEventAt(event.atMs, event.action == "lock"         ? plat::SESSION_LOCK
+                                        : event.action == "unlock"     ? plat::SESSION_UNLOCK
+                                        : event.action == "disconnect" ? plat::SESSION_CONSOLE_DISCONNECT
+                                                                       : plat::SESSION_CONSOLE_CONNECT);
+        break;
+      case ScriptEvent::Kind::Power:
+        sim::PowerEventAt(event.atMs, event.action == "sleep" ? plat::POWER_SUSPEND : plat::POWER_RESUME_AUTOMATIC);
+        break;
       case ScriptEvent::Kind::Driver:
         if (event.action == "start") {
           StartDriver();
@@ -362,6 +372,13 @@ SystemRun RunSystem(const Script& script, std::uint64_t seed) {
   sim::RegisterResourceScript("NimbraKB", kNimbraKBResourceScript);
   sim::AddSerialPort(kPort);
   sim::SetAutoDismissMessageBoxes(true);
+  // A script that plays the desktop's sessions or sleep plays a desktop: the driver shows its icon, whose tip
+  // the trace follows.
+  for (const ScriptEvent& event : script.events) {
+    if (event.kind == ScriptEvent::Kind::Session || event.kind == ScriptEvent::Kind::Power) {
+      sim::SetNotificationArea(true);
+    }
+  }
   if (script.storedSettings) {
     sim::RegSetByte(plat::RegRoot::CurrentUser, REGKEY_SETTINGS, REGVAL_ENABLED, 1);
   }
