@@ -145,8 +145,8 @@ plat::LResult DriverWndProc(plat::Window window, std::uint32_t message, plat::WP
 
     case WM_PORT_STILL_GONE:
       // The keyboard could not be had for a minute; the watcher says why. One box of the program at a time.
-      if (g_nErrorBoxesShown == 0 && lParam != 0) {
-        ShowPortError(plat::kNoWindow, reinterpret_cast<const plat::Char*>(lParam));
+      if (const plat::Char* text = g_sPortTrouble; g_nErrorBoxesShown == 0 && text != nullptr) {
+        ShowPortError(plat::kNoWindow, text);
       }
       return 0;
 

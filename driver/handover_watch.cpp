@@ -17,6 +17,7 @@ std::atomic<plat::Handle> g_hWatchWake{0};
 std::atomic<plat::Handle> g_hHandoverChange{0};
 plat::Lock g_csPortOwner;
 DriverStart g_driverStart = DriverStart::PortOpen;
+std::atomic<const plat::Char*> g_sPortTrouble{nullptr};
 
 namespace {
 
@@ -101,6 +102,7 @@ void ResetHandoverWatchState() {
   g_hWatchWake = 0;
   g_hHandoverChange = 0;
   g_driverStart = DriverStart::PortOpen;
+  g_sPortTrouble = nullptr;
 }
 
 void InitHandoverWatch() {
@@ -230,9 +232,8 @@ std::uint32_t HandoverWatchThread() {
         TellWaitingForPortMinute();
         troubleTold = true;
       } else {
-        const plat::Char* text = trouble == kOpenFailed ? u"Unable to open the port" : trouble;
-        troubleTold =
-            plat::PostMessage(g_hDriverWindow, WM_PORT_STILL_GONE, 0, reinterpret_cast<plat::LParam>(text));
+        g_sPortTrouble = trouble == kOpenFailed ? u"Unable to open the port" : trouble;
+        troubleTold = plat::PostMessage(g_hDriverWindow, WM_PORT_STILL_GONE, 0, 0);
       }
     }
     ReportKeyboardState(Shown(keyboard, holds));

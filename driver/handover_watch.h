@@ -35,9 +35,10 @@ extern DriverStart g_driverStart;
 inline constexpr std::uint32_t WM_TAKE_KEYBOARD_BACK = 0x8001;
 
 // Posted to the driver's window by the watcher when the keyboard could not be had for
-// WATCH_LOST_PORT_TELL_MS: the window's thread tells the user, while the watcher goes on trying. lParam: the
-// text that says why.
+// WATCH_LOST_PORT_TELL_MS: the window's thread tells the user, while the watcher goes on trying. The text
+// that says why is in g_sPortTrouble, set before the message is posted.
 inline constexpr std::uint32_t WM_PORT_STILL_GONE = 0x8002;
+extern std::atomic<const plat::Char*> g_sPortTrouble;
 
 // While the port is gone, how often the watcher tries to open it again.
 inline constexpr std::uint32_t WATCH_LOST_PORT_RETRY_MS = 500;

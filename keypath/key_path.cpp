@@ -118,14 +118,13 @@ bool StartKeyPath() {
   g_hOutputThread = plat::CreateThread(OutputThread);
   g_hReaderThread = g_hOutputThread != 0 ? plat::CreateThread(ReaderThread) : 0;
   const bool started = g_hReaderThread != 0;
-  if (started) {
-    g_bKeyPathLive = 1;
-  } else if (EndWorkers()) {
-    // The output thread alone is ended again; it has typed nothing, since nothing was read.
+  // Without a reader the output thread alone is ended again (it has typed nothing, since nothing was read);
+  // one that outlives the end's wait is ended by the next stop or start.
+  const bool workerLeft = !started && !EndWorkers();
+  if (!started && !workerLeft) {
     CloseWorkerHandles();
-  } else {
-    g_bKeyPathLive = 1;  // to be ended by the next stop or start
   }
+  g_bKeyPathLive = started || workerLeft ? 1 : 0;
   plat::LeaveLock(&g_csKeyState);
   return started;
 }

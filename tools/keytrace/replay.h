@@ -34,7 +34,7 @@ struct ScriptEvent {
   std::u16string name;              // the title or class
   Stalled stalled = Stalled::All;   // Stall: which thread is kept from running
   std::uint32_t forMs = 0;          // Stall: for how long
-  std::string action{};             // Settings, Port, Driver, Session, Power: what happens ("start", "pull", ...)
+  std::string action{};  // Settings, Port, Driver, Session, Power: what happens ("start", "pull", ...)
 };
 
 struct Script {

@@ -288,7 +288,8 @@ class SystemStage {
                                                                        : plat::SESSION_CONSOLE_CONNECT);
         break;
       case ScriptEvent::Kind::Power:
-        sim::PowerEventAt(event.atMs, event.action == "sleep" ? plat::POWER_SUSPEND : plat::POWER_RESUME_AUTOMATIC);
+        sim::PowerEventAt(event.atMs,
+                          event.action == "sleep" ? plat::POWER_SUSPEND : plat::POWER_RESUME_AUTOMATIC);
         break;
       case ScriptEvent::Kind::Driver:
         if (event.action == "start") {
