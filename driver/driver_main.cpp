@@ -52,7 +52,7 @@ int ProgramMain(plat::Instance instance) {
     g_driverStart = DriverStart::Held;
   } else if (!SettingsProgramAlive()) {
     const plat::Char* failure = OpenComPortQuietly(u"COM1:");
-    if (failure == kOpenFailed) {
+    if (PortOpenFailed(failure)) {
       g_driverStart = DriverStart::PortAbsent;
     } else if (failure != nullptr) {
       ShowPortError(plat::kNoWindow, failure);  // the port was closed again before the box

@@ -228,11 +228,11 @@ std::uint32_t HandoverWatchThread() {
     // the icon, not in a box.
     if (keyboard == Keyboard::Lost && !troubleTold &&
         plat::GetTickCount() - troubleSince >= WATCH_LOST_PORT_TELL_MS) {
-      if (trouble == kOpenFailed && plat::HasNotificationArea()) {
+      if (PortOpenFailed(trouble) && plat::HasNotificationArea()) {
         TellWaitingForPortMinute();
         troubleTold = true;
       } else {
-        g_sPortTrouble = trouble == kOpenFailed ? u"Unable to open the port" : trouble;
+        g_sPortTrouble = PortOpenFailed(trouble) ? u"Unable to open the port" : trouble;
         troubleTold = plat::PostMessage(g_hDriverWindow, WM_PORT_STILL_GONE, 0, 0);
       }
     }

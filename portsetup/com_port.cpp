@@ -24,7 +24,7 @@ void ResetComPortState() {
 
 bool OpenComPort(const plat::Char* portName) {
   if (const plat::Char* failure = OpenComPortQuietly(portName)) {
-    if (failure != kOpenFailed) {
+    if (!PortOpenFailed(failure)) {
       ShowPortError(plat::kNoWindow, failure);
     }
     return false;

@@ -24,6 +24,11 @@ bool OpenComPort(const plat::Char* portName);
 // The same without any box: nullptr when the port is open and configured; else the port is closed again and
 // the result says what failed (kOpenFailed, or the text of the configuration failure).
 inline constexpr const plat::Char* kOpenFailed = u"";
+// Whether a result of OpenComPortQuietly says that the port could not be opened. By its text, not its
+// address: each file may hold its own copy of the empty text.
+inline bool PortOpenFailed(const plat::Char* failure) {
+  return failure != nullptr && failure[0] == 0;
+}
 const plat::Char* OpenComPortQuietly(const plat::Char* portName);
 
 // Puts the open port in g_hComPort into the keyboard's line settings and time-outs. nullptr when done, else
