@@ -364,6 +364,34 @@ bool ParseScript(const std::string& text, Script* script, ParseError* error) {
   return true;
 }
 
+bool ScheduleWorldEvent(const ScriptEvent& event) {
+  switch (event.kind) {
+    case ScriptEvent::Kind::Send:
+      sim::FeedBytes(kPort, event.atMs, event.bytes);
+      return true;
+    case ScriptEvent::Kind::Foreground:
+      sim::SetForegroundTitleAt(event.atMs, &event.name);
+      return true;
+    case ScriptEvent::Kind::NoForeground:
+      sim::SetForegroundTitleAt(event.atMs, nullptr);
+      return true;
+    case ScriptEvent::Kind::WindowClass:
+      sim::AddForeignWindowAt(event.atMs, event.name, u"");
+      return true;
+    case ScriptEvent::Kind::WindowTitle:
+      sim::AddForeignWindowAt(event.atMs, u"", event.name);
+      return true;
+    case ScriptEvent::Kind::CloseClass:
+      sim::CloseWindowsAt(event.atMs, &event.name, nullptr);
+      return true;
+    case ScriptEvent::Kind::CloseTitle:
+      sim::CloseWindowsAt(event.atMs, nullptr, &event.name);
+      return true;
+    default:
+      return false;
+  }
+}
+
 ReplayResult Replay(const Script& script, std::uint64_t seed) {
   if (script.system) {
     return SystemReplay(script, seed);
@@ -385,38 +413,9 @@ ReplayResult Replay(const Script& script, std::uint64_t seed) {
   // Started before any byte is given to the port: the start drops what arrived while nobody read.
   StartKeyPath();
 
+  // The stalls once the threads exist; the program events only in a whole-system script.
   for (const ScriptEvent& event : script.events) {
-    switch (event.kind) {
-      case ScriptEvent::Kind::Send:
-        sim::FeedBytes(kPort, event.atMs, event.bytes);
-        break;
-      case ScriptEvent::Kind::Foreground:
-        sim::SetForegroundTitleAt(event.atMs, &event.name);
-        break;
-      case ScriptEvent::Kind::NoForeground:
-        sim::SetForegroundTitleAt(event.atMs, nullptr);
-        break;
-      case ScriptEvent::Kind::WindowClass:
-        sim::AddForeignWindowAt(event.atMs, event.name, u"");
-        break;
-      case ScriptEvent::Kind::WindowTitle:
-        sim::AddForeignWindowAt(event.atMs, u"", event.name);
-        break;
-      case ScriptEvent::Kind::CloseClass:
-        sim::CloseWindowsAt(event.atMs, &event.name, nullptr);
-        break;
-      case ScriptEvent::Kind::CloseTitle:
-        sim::CloseWindowsAt(event.atMs, nullptr, &event.name);
-        break;
-      case ScriptEvent::Kind::Stall:
-      case ScriptEvent::Kind::Settings:
-      case ScriptEvent::Kind::Port:
-      case ScriptEvent::Kind::Wake:
-      case ScriptEvent::Kind::Driver:
-      case ScriptEvent::Kind::Session:
-      case ScriptEvent::Kind::Power:
-        break;  // the stalls once the threads exist; the rest only in a whole-system script
-    }
+    ScheduleWorldEvent(event);
   }
 
   for (const ScriptEvent& event : script.events) {

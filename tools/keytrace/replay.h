@@ -69,4 +69,9 @@ struct ReplayResult {
 // script runs the two programs instead (SystemReplay).
 ReplayResult Replay(const Script& script, std::uint64_t seed = 1);
 
+// Hands the simulator, at the event's time, what the world outside the programs does: bytes on "COM1:", the
+// window in front, other programs' windows. False for the events that the replay plays itself (stalls, and
+// the whole system's program, port, session and power events).
+bool ScheduleWorldEvent(const ScriptEvent& event);
+
 }  // namespace keytrace

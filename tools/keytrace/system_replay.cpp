@@ -391,31 +391,7 @@ SystemRun RunSystem(const Script& script, std::uint64_t seed) {
                     static_cast<std::uint8_t>(script.repeatInterval - 100));
   }
   for (const ScriptEvent& event : script.events) {
-    switch (event.kind) {
-      case ScriptEvent::Kind::Send:
-        sim::FeedBytes(kPort, event.atMs, event.bytes);
-        break;
-      case ScriptEvent::Kind::Foreground:
-        sim::SetForegroundTitleAt(event.atMs, &event.name);
-        break;
-      case ScriptEvent::Kind::NoForeground:
-        sim::SetForegroundTitleAt(event.atMs, nullptr);
-        break;
-      case ScriptEvent::Kind::WindowClass:
-        sim::AddForeignWindowAt(event.atMs, event.name, u"");
-        break;
-      case ScriptEvent::Kind::WindowTitle:
-        sim::AddForeignWindowAt(event.atMs, u"", event.name);
-        break;
-      case ScriptEvent::Kind::CloseClass:
-        sim::CloseWindowsAt(event.atMs, &event.name, nullptr);
-        break;
-      case ScriptEvent::Kind::CloseTitle:
-        sim::CloseWindowsAt(event.atMs, nullptr, &event.name);
-        break;
-      default:
-        break;
-    }
+    ScheduleWorldEvent(event);
   }
 
   SystemStage stage(script, &run);
