@@ -16,6 +16,7 @@ constexpr std::uint32_t kInFlightMs = 1000;   // a key read this close to a quie
 constexpr std::uint32_t kRepeatCap = 30;
 constexpr std::uint32_t kSoundError = 0x10;
 constexpr std::size_t kResyncWindow = 4;
+constexpr std::uint32_t kNever = 0xFFFFFFFFu;
 constexpr int kStoryLinesPerKind = 3;
 
 std::string Hex(std::uint32_t value) {
@@ -175,14 +176,24 @@ class Judgement {
         return;
       }
     }
-    // Its release: the first break of the key to arrive after the make.
+    // Its release: the first break of the key to arrive after the make (a release of the key's previous
+    // press may arrive in the same millisecond, just before it).
     const std::uint8_t release = static_cast<std::uint8_t>(r.byte | 0x80);
-    std::uint32_t arrived = 0xFFFFFFFFu;
+    std::uint32_t arrived = kNever;
+    bool pastTheMake = false;
     for (const sim::Arrival& arrival : run_.arrivals) {
       if (arrival.atMs < r.arrivedMs) {
         continue;
       }
-      if (std::find(arrival.bytes.begin(), arrival.bytes.end(), release) != arrival.bytes.end()) {
+      auto from = arrival.bytes.begin();
+      if (!pastTheMake) {
+        from = std::find(arrival.bytes.begin(), arrival.bytes.end(), r.byte);
+        if (from == arrival.bytes.end()) {
+          continue;
+        }
+        pastTheMake = true;
+      }
+      if (std::find(from, arrival.bytes.end(), release) != arrival.bytes.end()) {
         arrived = arrival.atMs;
         break;
       }
@@ -222,6 +233,13 @@ class Judgement {
     std::uint64_t lost = 0;
     std::vector<std::size_t> skipped;
     for (const Typed& typed : typed_) {
+      // Keys whose program was killed before it typed them are gone by now: the search starts after them.
+      while (next < owed_.size() && KilledBeforeTyping(owed_[next]) &&
+             KillOf(owed_[next]) <= typed.atMs) {
+        skipped.push_back(next);
+        ++lost;
+        ++next;
+      }
       std::size_t match = owed_.size();
       for (std::size_t k = 0; k <= kResyncWindow && next + k < owed_.size(); ++k) {
         // Nothing is typed before its byte has been read.
@@ -303,7 +321,10 @@ class Judgement {
   }
 
   // Whether the program that read the byte was killed (its process ended by a kill line) after it read it.
-  bool KilledBeforeTyping(const Owed& owed) const {
+  bool KilledBeforeTyping(const Owed& owed) const { return KillOf(owed) != kNever; }
+
+  // When the program that read the byte was killed after reading it; kNever if it was not.
+  std::uint32_t KillOf(const Owed& owed) const {
     const sim::PortRead& r = ReadOf(owed);
     for (const keytrace::ProgramLife& life : run_.lives) {
       if (life.program != r.program || life.endMs == 0xFFFFFFFFu) {
@@ -314,11 +335,11 @@ class Judgement {
                           (action.kind == keytrace::ScriptEvent::Kind::Settings ||
                            action.kind == keytrace::ScriptEvent::Kind::Driver);
         if (kill && action.atMs == life.endMs && r.atMs <= action.atMs) {
-          return true;
+          return action.atMs;
         }
       }
     }
-    return false;
+    return kNever;
   }
 
   Reader ReaderAt(std::uint32_t ms) const {

@@ -1,0 +1,93 @@
+// The judge itself, on real runs of the whole system: what it must let pass (a key pressed again in the very
+// millisecond its previous press was released; keys that went with a killed program), and the same runs made
+// faulty by hand, which it must catch.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include "tests/keytrace/system_judge.h"
+#include "tools/keytrace/replay.h"
+#include "tools/keytrace/system_replay.h"
+
+namespace {
+
+// `y` pressed at 100, released at 300 and pressed again in the same millisecond, held until 700: the second
+// press repeats as a held key (from 550), its release is the one at 700.
+constexpr const char* kPressedAgainInTheSameMs =
+    "system\nat 100 send 15\nat 300 send 95\nat 300 send 15\nat 700 send 95\nrun 4000\n";
+// Six keys read by a driver whose output thread is held up, the driver killed before it types them; a new
+// driver then types `g`.
+constexpr const char* kKilledWithKeysOwed =
+    "system\nat 100 stall output 600\nat 150 send 1e 9e 30 b0 2e ae 20 a0 12 92 21 a1\nat 400 driver kill\n"
+    "at 900 driver start\nat 1200 send 22 a2\nrun 5000\n";
+// `y` tapped once.
+constexpr const char* kTapped = "system\nat 100 send 15\nat 180 send 95\nrun 4000\n";
+
+// Another copy of the first typing of `vk`, `afterMs` later: a repeat the program never made.
+void AddFakeRepeat(keytrace::SystemRun* run, std::uint32_t vk, std::uint32_t afterMs) {
+  for (std::size_t i = 0; i < run->effects.size(); ++i) {
+    if (run->effects[i].kind == sim::EffectKind::Post && run->effects[i].vk == vk) {
+      const std::size_t pair = i + 1 < run->effects.size() && run->effects[i + 1].vk == vk ? 2 : 1;
+      for (std::size_t k = 0; k < pair; ++k) {
+        sim::Effect copy = run->effects[i + k];
+        copy.atMs += afterMs;
+        const auto at = std::find_if(run->effects.begin(), run->effects.end(),
+                                     [&](const sim::Effect& e) { return e.atMs > copy.atMs; });
+        const auto index = static_cast<std::size_t>(at - run->effects.begin());
+        run->effectProgram.insert(run->effectProgram.begin() + static_cast<std::ptrdiff_t>(index),
+                                  run->effectProgram[i + k]);
+        run->effects.insert(at, copy);
+      }
+      return;
+    }
+  }
+  FAIL() << "no typing of " << vk;
+}
+
+struct Row {
+  const char* name;
+  const char* script;
+  std::function<void(keytrace::SystemRun*)> tamper;  // null: the run as it came
+  std::uint64_t judge::Faults::*column;              // null: no fault at all
+};
+
+TEST(SystemJudge, PassesSoundRunsAndCatchesTheSameRunsMadeFaulty) {
+  const Row rows[] = {
+      {"pressed again in the millisecond of its release", kPressedAgainInTheSameMs, nullptr, nullptr},
+      {"pressed again, a repeat after the last release", kPressedAgainInTheSameMs,
+       [](keytrace::SystemRun* run) { AddFakeRepeat(run, 0x59, 1000); }, &judge::Faults::repeatAfterRelease},
+      {"tapped, a repeat after the release", kTapped,
+       [](keytrace::SystemRun* run) { AddFakeRepeat(run, 0x59, 250); }, &judge::Faults::repeatAfterRelease},
+      {"keys owed by a killed driver", kKilledWithKeysOwed, nullptr, nullptr},
+      {"the same keys, the driver not killed", kKilledWithKeysOwed,
+       [](keytrace::SystemRun* run) {
+         for (keytrace::SystemAction& action : run->actions) {
+           action.done = action.done && action.action != "kill";
+         }
+       },
+       &judge::Faults::lost},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    keytrace::Script script;
+    keytrace::ParseError error;
+    ASSERT_TRUE(keytrace::ParseScript(row.script, &script, &error)) << error.message;
+    for (std::uint64_t seed = 1; seed <= 4; ++seed) {
+      keytrace::SystemRun run = keytrace::RunSystem(script, seed);
+      if (row.tamper) {
+        row.tamper(&run);
+      }
+      const judge::Verdict verdict = judge::Judge(run, {3500});
+      if (row.column == nullptr) {
+        EXPECT_EQ(verdict.faults.Total(), 0u) << "seed " << seed << ": " << verdict.faults.Columns() << "\n"
+                                              << verdict.story << run.trace;
+      } else {
+        EXPECT_GE(verdict.faults.*row.column, 1u) << "seed " << seed << ": " << verdict.faults.Columns();
+      }
+    }
+  }
+}
+
+}  // namespace
