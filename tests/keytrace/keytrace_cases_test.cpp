@@ -1,5 +1,6 @@
-// Runs every case under cases/: a keytrace script, a line "---", and the exact trace it must print. Each case
-// is replayed with several scheduler seeds; the cases are timed so that no byte arrives at the very moment
+// Runs every case under cases/: a keytrace script, a line "---", and the exact trace it must print. A case may
+// hold several scripts, each ended by a line "===" but the last: different ways to the same trace, each of
+// which must print it. Each script is replayed with several scheduler seeds; the cases are timed so that no byte arrives at the very moment
 // the output thread wakes, and so every seed must print the same trace.
 //
 // To see a case's trace: keytrace <(sed '/^---$/,$d' cases/NAME.t)
@@ -21,7 +22,7 @@ constexpr int kSeeds = 8;
 constexpr int kSystemSeeds = 16;
 
 struct Case {
-  std::string script;
+  std::vector<std::string> scripts;
   std::string expected;
 };
 
@@ -39,7 +40,13 @@ bool LoadCase(const std::string& path, Case* c, std::string* problem) {
     *problem = path + ": no '---' line between script and trace";
     return false;
   }
-  c->script = all.substr(0, split + 1);
+  const std::string scripts = all.substr(0, split + 1);
+  for (std::size_t from = 0; from < scripts.size();) {
+    std::size_t end = scripts.find("\n===\n", from);
+    end = end == std::string::npos ? scripts.size() : end + 1;
+    c->scripts.push_back(scripts.substr(from, end - from));
+    from = end == scripts.size() ? end : end + 4;
+  }
   c->expected = all.substr(split + 5);
   return true;
 }
@@ -97,17 +104,20 @@ TEST_P(KeytraceCase, PrintsTheExpectedTraceForEverySeed) {
   Case c;
   std::string problem;
   ASSERT_TRUE(LoadCase(std::string(KEYTRACE_CASES_DIR) + "/" + GetParam() + ".t", &c, &problem)) << problem;
-  keytrace::Script script;
-  keytrace::ParseError error;
-  ASSERT_TRUE(keytrace::ParseScript(c.script, &script, &error))
-      << "line " << error.line << ": " << error.message;
-  // The whole system has more threads to interleave: more seeds.
-  const int seeds = script.system ? kSystemSeeds : kSeeds;
-  for (int seed = 1; seed <= seeds; ++seed) {
-    keytrace::ReplayResult result = keytrace::Replay(script, static_cast<std::uint64_t>(seed));
-    EXPECT_TRUE(result.simErrors.empty()) << "seed " << seed << ": " << result.simErrors.front();
-    const std::string difference = FirstDifference(c.expected, result.trace);
-    ASSERT_EQ(difference, "") << "seed " << seed << "\nwhole trace:\n" << result.trace;
+  for (std::size_t n = 0; n < c.scripts.size(); ++n) {
+    SCOPED_TRACE("script " + std::to_string(n + 1) + " of " + std::to_string(c.scripts.size()));
+    keytrace::Script script;
+    keytrace::ParseError error;
+    ASSERT_TRUE(keytrace::ParseScript(c.scripts[n], &script, &error))
+        << "line " << error.line << ": " << error.message;
+    // The whole system has more threads to interleave: more seeds.
+    const int seeds = script.system ? kSystemSeeds : kSeeds;
+    for (int seed = 1; seed <= seeds; ++seed) {
+      keytrace::ReplayResult result = keytrace::Replay(script, static_cast<std::uint64_t>(seed));
+      EXPECT_TRUE(result.simErrors.empty()) << "seed " << seed << ": " << result.simErrors.front();
+      const std::string difference = FirstDifference(c.expected, result.trace);
+      ASSERT_EQ(difference, "") << "seed " << seed << "\nwhole trace:\n" << result.trace;
+    }
   }
 }
 
