@@ -233,9 +233,11 @@ class Judgement {
     std::uint64_t lost = 0;
     std::vector<std::size_t> skipped;
     for (const Typed& typed : typed_) {
-      // Keys whose program was killed before it typed them are gone by now: the search starts after them.
+      // Keys whose program was killed before it typed them are gone by now: the search starts after them
+      // (in the millisecond of the kill, the killed program may still have typed).
       while (next < owed_.size() && KilledBeforeTyping(owed_[next]) &&
-             KillOf(owed_[next]) <= typed.atMs) {
+             (KillOf(owed_[next]) < typed.atMs ||
+              (KillOf(owed_[next]) == typed.atMs && typed.program != ReadOf(owed_[next]).program))) {
         skipped.push_back(next);
         ++lost;
         ++next;
