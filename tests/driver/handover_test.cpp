@@ -38,6 +38,17 @@ void ExpectFlag(std::uint8_t value) {
   EXPECT_EQ(flag.data, std::vector<std::uint8_t>{value});
 }
 
+// The driver started; at 300 ms a settings program starts, in which the user clears "Enable Keyboard ", and
+// at 1000 ms it ends.
+void SwitchTheKeyboardOffInASettingsProgram() {
+  StartDriver();
+  sim::RunUntil(300);
+  StartPlayedSettings();
+  sim::RunUntil(1000);
+  sim::RegSetByte(plat::RegRoot::CurrentUser, kSettingsKey, u"InitedFlag", 0);
+  EndPlayedSettings();
+}
+
 // Typing that keeps the key path busy across the raise: a held key repeating, then more keys.
 void FeedTyping() {
   sim::FeedBytes(kPort, 200, {kMakeA});
@@ -177,12 +188,7 @@ INSTANTIATE_TEST_SUITE_P(WaysToLetGo, TakeBackTest, ::testing::ValuesIn(kLetGoCa
 // Clearing "Enable Keyboard " is the user's choice to leave the port free: after the settings program the
 // driver stays released; after the user enables the keyboard again in a later run, it takes it back.
 TEST_F(DriverTest, KeyboardSwitchedOffInTheSettingsStaysFreeAfterTheSettingsProgram) {
-  StartDriver();
-  sim::RunUntil(300);
-  StartPlayedSettings();
-  sim::RunUntil(1000);
-  sim::RegSetByte(plat::RegRoot::CurrentUser, kSettingsKey, u"InitedFlag", 0);
-  EndPlayedSettings();
+  SwitchTheKeyboardOffInASettingsProgram();
   sim::RunUntil(3000);
   EXPECT_TRUE(KeyboardReleasedByWorkers());
   EXPECT_FALSE(sim::PortIsOpen(kPort)) << "nobody holds the port";
@@ -244,12 +250,7 @@ TEST_F(DriverTest, StartDuringASettingsStartUpLeavesTheKeyboardToIt) {
 // A driver that could not take the keyboard back (another program held the port) is asked again by a
 // wake-up start, which then ends as the second instance.
 TEST_F(DriverTest, AWakeUpStartMakesAReleasedDriverTakeTheKeyboardBack) {
-  StartDriver();
-  sim::RunUntil(300);
-  StartPlayedSettings();
-  sim::RunUntil(1000);
-  sim::RegSetByte(plat::RegRoot::CurrentUser, kSettingsKey, u"InitedFlag", 0);
-  EndPlayedSettings();
+  SwitchTheKeyboardOffInASettingsProgram();
   sim::RunUntil(2000);
   ASSERT_TRUE(KeyboardReleasedByWorkers());
   // Enabled again without a settings program, for example by a restored backup.
