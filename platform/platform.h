@@ -371,6 +371,9 @@ Window FindWindowAfter(Window after, const Char* className, const Char* title);
 int GetWindowProgramName(Window window, Char* buffer, int chars);
 // Makes the window the foreground window, as the shell does for a program started a second time.
 bool BringWindowToFront(Window window);
+// Lets the program that owns the window bring its own windows to the front later on: a program that the user
+// has just started hands its right to the foreground on. False when there is no such window.
+bool AllowForegroundOf(Window window);
 Window GetForegroundWindow();
 Window GetActiveWindow();
 // The window's title, always terminated and cut to the buffer; the number of characters copied.
@@ -379,8 +382,9 @@ bool SetWindowText(Window window, const Char* text);
 
 LResult SendMessage(Window window, std::uint32_t message, WParam wParam, LParam lParam);
 // Sends a message and waits at most `timeoutMs` for the window to handle it. True, with the result, when it
-// was handled in time; false when the wait ran out (the window still gets the message and handles it when
-// it next looks at its messages) or there is no such window.
+// was handled in time; false when the wait ran out or there is no such window. A message whose wait ran out
+// may still reach the window when it next looks at its messages (the simulator hands it over then) or may be
+// withdrawn (Wine does): a caller that must be heard by a busy window posts.
 bool SendMessageWithTimeout(Window window, std::uint32_t message, WParam wParam, LParam lParam,
                             std::uint32_t timeoutMs, LResult* result);
 bool PostMessage(Window window, std::uint32_t message, WParam wParam, LParam lParam);

@@ -65,10 +65,13 @@ plat::LResult CNimbraKBSheet::WindowProc(std::uint32_t message, plat::WParam wPa
     HandKeyboardBack();
     plat::PostQuitMessage(0);
   } else if (message == WM_SHOW_SETTINGS) {
-    // Started again by the user: a hidden sheet comes back as when the program comes to the foreground.
+    // Started again by the user: a hidden sheet comes back as when the program comes to the foreground. The
+    // request may come after the new start has ended (it found this program busy), so the sheet comes to the
+    // front itself; the new start has handed on its right to do so.
     if (m_nReappearTimer != 0) {
       Reappear();
     }
+    plat::BringWindowToFront(m_hWnd);
     return 1;
   } else if (message == WM_RECONFIGURE) {
     LockJoystick(0);

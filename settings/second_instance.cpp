@@ -47,24 +47,39 @@ bool BringRunningInstanceForward() {
   // No window of this program exists yet in this start, so every one found belongs to the running one: its
   // sheet and its main window carry the title.
   plat::Window found = plat::kNoWindow;
+  bool busy = false;
   for (plat::Window window = plat::FindWindowAfter(plat::kNoWindow, nullptr, title);
        window != plat::kNoWindow; window = plat::FindWindowAfter(window, nullptr, title)) {
     if (!OwnedByThisProgram(window)) {
       continue;
     }
-    plat::LResult answer = 0;
-    if (plat::SendMessageWithTimeout(window, WM_SHOW_SETTINGS, 0, 0, kAnswerWaitMs, &answer) && answer == 1) {
-      found = window;
-      break;
-    }
     if (found == plat::kNoWindow) {
       found = window;
+      // The program that the user has just started may hand the foreground on; the running one may not take
+      // it unless given it. It takes it when it shows its sheet, however late that is.
+      plat::AllowForegroundOf(window);
     }
+    if (busy) {
+      plat::PostMessage(window, WM_SHOW_SETTINGS, 0, 0);
+      continue;
+    }
+    plat::LResult answer = 0;
+    if (plat::SendMessageWithTimeout(window, WM_SHOW_SETTINGS, 0, 0, kAnswerWaitMs, &answer)) {
+      if (answer == 1) {
+        found = window;
+        break;
+      }
+      continue;
+    }
+    // No answer in time: the running program is busy (the OK that hides it can take seconds on a desktop) or
+    // hangs. A sent message that it did not take in time may be withdrawn; a posted one waits in its queue
+    // until it gets there. Its windows all answer on one thread, so none of them is waited for again.
+    busy = true;
+    plat::PostMessage(window, WM_SHOW_SETTINGS, 0, 0);
   }
   if (found == plat::kNoWindow) {
     return false;
   }
-  // The program that the user has just started may hand the foreground on; the running one may not take it.
   plat::BringWindowToFront(found);
   return true;
 }

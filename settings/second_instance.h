@@ -6,8 +6,8 @@
 
 #include "platform/platform.h"
 
-// Sent by a second start to the running program's windows: show the sheet again if it is hidden. The sheet
-// answers 1.
+// Sent by a second start to the running program's windows, or posted to them when the program is too busy to
+// answer in time: show the sheet again if it is hidden, and bring it to the front. The sheet answers 1.
 inline constexpr std::uint32_t WM_SHOW_SETTINGS = 0x433;
 
 // True when another instance of this program has its windows: it has been asked to show its sheet and is

@@ -41,4 +41,10 @@ bool BringWindowToFront(Window window) {
   return true;
 }
 
+// The handheld has no foreground lock: every program may come to the front, so there is nothing to hand on.
+bool AllowForegroundOf(Window window) {
+  SwitchPoint();
+  return FindWindowRec(window) != nullptr;
+}
+
 }  // namespace plat

@@ -1,5 +1,5 @@
-// A sent message whose sender waits a bounded time (SendMessageTimeout). The system leaves a message that
-// timed out with its window, which handles it when it answers again.
+// A sent message whose sender waits a bounded time (SendMessageTimeout). What becomes of a message that
+// timed out is the system's affair: Wine withdraws it from the window's queue.
 #include "platform/win32/win32_system.h"
 
 #include "platform/platform.h"

@@ -1,5 +1,6 @@
 // Going through the top-level windows one by one, the program that owns a window, and bringing a window to
-// the front: what a program needs to tell its own windows from another program's with the same title.
+// the front or letting its program come there: what a program needs to tell its own windows from another
+// program's with the same title, and to bring its running instance forward.
 //
 // The owning program is named by its process's image file, without folder and extension. A process that
 // may not be asked (another user's, a protected one) yields no name, so it is never taken for ours.
@@ -55,6 +56,16 @@ int GetWindowProgramName(Window window, Char* buffer, int chars) {
 
 bool BringWindowToFront(Window window) {
   return SetForegroundWindow(win32::Hwnd(window)) != FALSE;
+}
+
+// Only the foreground program may hand the foreground on; the call fails in any other, which then has no
+// right to pass.
+bool AllowForegroundOf(Window window) {
+  DWORD processId = 0;
+  if (GetWindowThreadProcessId(win32::Hwnd(window), &processId) == 0 || processId == 0) {
+    return false;
+  }
+  return AllowSetForegroundWindow(processId) != FALSE;
 }
 
 }  // namespace plat

@@ -130,16 +130,8 @@ second_start_brings_forward() {
   [[ "$answer" == 'foreground "Arvo Nimbra Keyboard"' ]] || { differs 'foreground "Arvo Nimbra Keyboard"' "$answer"; return 1; }
   e2e_holds "$settings2_pid" "$E2E_PTY_COM" || { info "the running program lost COM1"; return 1; }
 }
-# Known fault, found at the end of the round that brought the desktop's events and the one stop of the key
-# path, not yet mended: under Wine the hidden sheet stays hidden at a second start (the simulator's tests of the
-# same pass). Reported as KNOWN, so that it is seen in every run without failing it; to be mended and made a
-# check again.
-if second_start_brings_forward; then
-  printf 'ok   %s\n' "a second start brings the running program to the front and ends; the first keeps COM1"
-  passed=$((passed + 1))
-else
-  printf 'KNOWN %s\n' "a second start brings the running program to the front and ends; the first keeps COM1"
-fi
+check "a second start brings the running program to the front and ends; the first keeps COM1" \
+  second_start_brings_forward
 # Another program's window with the settings program's title, made after it: on the desktop the install
 # folder's window carries that name.
 e2e_wine_bg other 300 "$NIMBRA_TEXT_TARGET" --title "Arvo Nimbra Keyboard"

@@ -1,6 +1,9 @@
 // The settings program started while it runs: the running one comes to the front, and the new start ends
 // without taking the keyboard from it. Windows of another program with the same title are not ours.
 #include "settings/second_instance.h"
+
+#include <algorithm>
+
 #include "keypath/key_state.h"
 #include "portsetup/registry_keys.h"
 #include "settings/nimbra_kb_sheet.h"
@@ -21,42 +24,52 @@ std::size_t CommandBars(plat::Window sheet) {
 
 // The real program runs (shown, or hidden while it types); a second start, which runs the same check as the
 // program's start, brings it forward. A folder window with the product name, newer than the program's
-// windows, is left alone.
+// windows, is left alone; another program's window is in front, so nothing but the second start brings the
+// program back. The program may still be busy with the OK that hides it when the second start comes, for
+// longer than the second start waits for its answer (hiding a window can take seconds on a desktop): it comes
+// back once it has hidden itself.
 TEST_F(SecondInstanceTest, SecondStartBringsTheRunningProgramForward) {
   struct Case {
     const char* what;
     bool enable;
     bool hide;
+    std::uint32_t busyMs;  // from the OK on, the program's window thread is kept from running this long
   };
   const Case cases[] = {
-      {"shown, keyboard off", false, false},
-      {"shown, reading", true, false},
-      {"hidden, reading", true, true},
+      {"shown, keyboard off", false, false, 0},
+      {"shown, reading", true, false, 0},
+      {"hidden, reading", true, true, 0},
+      {"still hiding, reading", true, true, 3000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     StartWorld();
     StoreSettings({true, 0, {}, {}});
-    StartSettingsProgram();
+    const plat::Handle program = StartSettingsProgram();
     ASSERT_TRUE(sim::RunUntilCondition(SheetShown, 3000));
     if (c.enable) {
       ClickCheckBox(IDC_ENABLE_KEYBOARD);
       ASSERT_TRUE(sim::RunUntilCondition(ReaderRunning, sim::Now() + 500));
     }
+    const std::uint32_t busyUntil = sim::Now() + c.busyMs;
     if (c.hide) {
       PressSheetButton(plat::ID_OK);
-      sim::RunFor(100);
-      ASSERT_FALSE(SheetShown());
+      if (c.busyMs != 0) {
+        sim::StarveThread(sim::ProgramThreads(program).front(), sim::Now(), c.busyMs);
+      } else {
+        sim::RunFor(100);
+        ASSERT_FALSE(SheetShown());
+      }
     }
     const plat::Window sheet = SheetWindow();
     const plat::Window folder = sim::AddForeignWindow(u"CabinetWClass", kProductName);
-    sim::SetForegroundWindow(folder);
+    sim::SetForegroundWindow(sim::AddForeignWindow(u"Shell_TrayWnd", u""));
 
     const plat::Handle second =
         sim::StartProgram(kProgram, [](plat::Instance) { return BringRunningInstanceForward() ? 7 : 0; });
     ASSERT_TRUE(sim::RunUntilCondition([second] { return sim::ProgramEnded(second); }, sim::Now() + 3000));
     EXPECT_EQ(sim::ProgramExitCode(second), 7) << "it found the running program";
-    sim::RunFor(50);
+    sim::RunUntil(std::max(sim::Now(), busyUntil) + 50);
     EXPECT_TRUE(SheetShown());
     EXPECT_TRUE(sim::WindowVisible(MainWindow()));
     EXPECT_EQ(plat::GetForegroundWindow(), sheet);
