@@ -46,7 +46,8 @@ int ProgramMain(plat::Instance instance) {
   // A settings program starting up has raised the flag or is about to, and will open the port: this start
   // leaves both to it, and its watcher takes the keyboard when that program lets go. A start in a session
   // away from the console leaves the port to the session that has the console. A port that is not there yet
-  // (a USB adapter plugged in after the log-on) is waited for by the watcher, as a lost one is.
+  // (a USB adapter plugged in after the log-on), or that refuses its set-up, is waited for by the watcher, as
+  // a lost one is: a box now would end the driver, and the keyboard plugged in a moment later with it.
   g_driverStart = DriverStart::LeftToSettings;
   if (g_nDesktopHolds.load() != 0) {
     g_driverStart = DriverStart::Held;
@@ -55,8 +56,8 @@ int ProgramMain(plat::Instance instance) {
     if (PortOpenFailed(failure)) {
       g_driverStart = DriverStart::PortAbsent;
     } else if (failure != nullptr) {
-      ShowPortError(plat::kNoWindow, failure);  // the port was closed again before the box
-      return 0;
+      g_driverStart = DriverStart::PortRefused;  // the port was closed again
+      g_sStartTrouble = failure;
     } else {
       LockJoystick(0);
       g_driverStart = DriverStart::PortOpen;

@@ -17,6 +17,7 @@ std::atomic<plat::Handle> g_hWatchWake{0};
 std::atomic<plat::Handle> g_hHandoverChange{0};
 plat::Lock g_csPortOwner;
 DriverStart g_driverStart = DriverStart::PortOpen;
+const plat::Char* g_sStartTrouble = nullptr;
 std::atomic<const plat::Char*> g_sPortTrouble{nullptr};
 
 namespace {
@@ -102,6 +103,7 @@ void ResetHandoverWatchState() {
   g_hWatchWake = 0;
   g_hHandoverChange = 0;
   g_driverStart = DriverStart::PortOpen;
+  g_sStartTrouble = nullptr;
   g_sPortTrouble = nullptr;
 }
 
@@ -161,7 +163,9 @@ std::uint32_t HandoverWatchThread() {
   bool troubleTold = false;
   if (keyboard == Keyboard::Lost) {
     troubleSince = plat::GetTickCount();
-    trouble = g_driverStart == DriverStart::KeyPathFailed ? kWorkersStillRunning : kOpenFailed;
+    trouble = g_driverStart == DriverStart::KeyPathFailed ? kWorkersStillRunning
+              : g_driverStart == DriverStart::PortRefused ? g_sStartTrouble
+                                                          : kOpenFailed;
   }
   for (;;) {
     // One notification at a time, armed again only after it fired, before the flag is read: a change after

@@ -25,10 +25,13 @@ extern plat::Lock g_csPortOwner;
 
 // How the driver's start found the port: open (the watcher starts with the keyboard read), left to a settings
 // program starting up, or absent (a USB adapter not plugged in yet: waited for as for a lost port).
-// The key path that could not be started (no thread) is tried again by the watcher as well.
+// A port that opens but refuses its set-up (an adapter still starting, or a port name that the system maps to
+// another device until the adapter is there) and the key path that could not be started (no thread) are
+// tried again by the watcher as well; what failed is in g_sStartTrouble, told after the same minute.
 // A start while the desktop holds the keyboard (a session away from the console) leaves the port alone.
-enum class DriverStart { PortOpen, LeftToSettings, PortAbsent, KeyPathFailed, Held };
+enum class DriverStart { PortOpen, LeftToSettings, PortAbsent, PortRefused, KeyPathFailed, Held };
 extern DriverStart g_driverStart;
+extern const plat::Char* g_sStartTrouble;
 
 // Posted to the driver's window by a start of the driver that found it running: take the keyboard back if
 // nobody reads it and the user has not switched it off.

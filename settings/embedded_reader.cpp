@@ -28,7 +28,16 @@ bool StartEmbeddedReader(const plat::Char* portName) {
   return start == ReaderStart::Running;
 }
 
-ReaderStart TryStartEmbeddedReader(const plat::Char* portName) {
+ReaderStart TryStartEmbeddedReader(const plat::Char* portName, const plat::Char** quietly) {
+  const auto fail = [quietly](const plat::Char* text) {
+    ReleasePort();
+    if (quietly != nullptr) {
+      *quietly = text;
+    } else {
+      ShowError(text);
+    }
+    return ReaderStart::Failed;
+  };
   // Workers of an earlier run whose end failed may run still: nothing starts beside them, or two readers
   // would share the port and two output threads type every key twice. The caller tries again, as for a port
   // still taken.
@@ -40,16 +49,12 @@ ReaderStart TryStartEmbeddedReader(const plat::Char* portName) {
     return ReaderStart::PortTaken;
   }
   if (const plat::Char* failure = ConfigureComPort()) {
-    ReleasePort();
-    ShowError(failure);
-    return ReaderStart::Failed;
+    return fail(failure);
   }
   // Someone typing on the hardware keyboard has no use for the on-screen one.
   g_bLowerInputPanelPerByte = 1;
   if (!StartKeyPath()) {
-    ReleasePort();
-    ShowError(u"Unable to create the read thread");
-    return ReaderStart::Failed;
+    return fail(u"Unable to create the read thread");
   }
   return ReaderStart::Running;
 }

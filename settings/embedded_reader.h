@@ -12,8 +12,9 @@ bool StartEmbeddedReader(const plat::Char* portName);
 enum class ReaderStart { Running, PortTaken, Failed };
 
 // As StartEmbeddedReader, except that a port that cannot be opened is not shown: the driver may not have
-// let go of it yet, and the caller may try again. The other failures are shown as there.
-ReaderStart TryStartEmbeddedReader(const plat::Char* portName);
+// let go of it yet, and the caller may try again. The other failures are shown as there; with `quietly`,
+// they are not shown either but put there, for a caller that waits for a lost port and tells the user later.
+ReaderStart TryStartEmbeddedReader(const plat::Char* portName, const plat::Char** quietly = nullptr);
 
 // Stops the key path (StopKeyPath): what was pressed before is typed or dropped, never after, every key is
 // lifted, the decoder starts fresh, and the port is closed. A worker still running after the end's wait

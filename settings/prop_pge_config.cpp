@@ -204,32 +204,22 @@ void CPropPgeConfig::TryLostPortAgain() {
   // Stopped while the attempt runs: a box that it shows runs timers in its own loop.
   KillTimer(kPortRetryTimer);
   g_bPortFailed = 0;
-  switch (TryStartEmbeddedReader(u"COM1:")) {
-    case ReaderStart::Running:
-      m_bPortLost = false;
-      // The keyboard may have lost its power with the line: the pulse resets it, as the driver's take-back.
-      ApplyRtsPulse();
-      return;
-    case ReaderStart::Failed:
-      // Back, but refusing its set-up: the attempt has told the user, and trying on would tell it every half
-      // second. The page shows the keyboard off; the stored setting stays, so the driver tries after this
-      // program (a hidden one ends for it).
-      m_bPortLost = false;
-      if (m_nPollTimer != 0) {
-        KillTimer(m_nPollTimer);
-      }
-      LockJoystick(1);
-      ShowKeyboardOff();
-      return;
-    case ReaderStart::PortTaken:
-      break;
+  // A port that is back but refuses its set-up is waited for as a gone one: an adapter still starting up, or
+  // (under some systems) a port name that stands for another device until the adapter is there. What stands
+  // in the way is told with the minute's box.
+  const plat::Char* refused = nullptr;
+  if (TryStartEmbeddedReader(u"COM1:", &refused) == ReaderStart::Running) {
+    m_bPortLost = false;
+    // The keyboard may have lost its power with the line: the pulse resets it, as the driver's take-back.
+    ApplyRtsPulse();
+    return;
   }
   SetTimer(kPortRetryTimer, kPortRetryPeriodMs);
   // A cable being put back is not told; a port gone for a minute is, once. The tries go on while the box is
   // up, and a port that returns meanwhile types at once.
   if (!m_bPortLostTold && plat::GetTickCount() - m_nPortLostAt >= kPortLostTellMs) {
     m_bPortLostTold = true;
-    ShowPortError(plat::kNoWindow, u"Unable to open the port");
+    ShowPortError(plat::kNoWindow, refused != nullptr ? refused : u"Unable to open the port");
   }
 }
 

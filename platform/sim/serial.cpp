@@ -245,6 +245,13 @@ void FailSetCommTimeouts(const std::u16string& port, int count) {
   if (PortRec* p = PortByName(port)) p->failTimeouts += count;
 }
 
+void StopFailingSetUp(const std::u16string& port) {
+  if (PortRec* p = PortByName(port)) {
+    p->failLineSettings = 0;
+    p->failTimeouts = 0;
+  }
+}
+
 std::vector<LineChange> LineSettingsHistory(const std::u16string& port) {
   PortRec* p = PortByName(port);
   return p ? p->history : std::vector<LineChange>{};

@@ -173,6 +173,8 @@ std::string SerialPortHolder(const std::u16string& port);
 // Makes the next SetLineSettings / SetCommTimeouts on that port fail (count times).
 void FailSetLineSettings(const std::u16string& port, int count = 1);
 void FailSetCommTimeouts(const std::u16string& port, int count = 1);
+// Ends the failures asked for above: the port takes its set-up again.
+void StopFailingSetUp(const std::u16string& port);
 // Every successful SetLineSettings of that port, with its virtual time.
 struct LineChange {
   std::uint32_t atMs;

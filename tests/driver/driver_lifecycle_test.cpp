@@ -51,9 +51,6 @@ const StartFailureCase kStartFailures[] = {
     {"keyboard disabled", [] { sim::RegSetByte(plat::RegRoot::CurrentUser, kSettingsKey, u"InitedFlag", 0); },
      nullptr},
     {"another instance running", [] { sim::AddForeignWindow(u"TOLVEK", u"Tolvek"); }, nullptr},
-    {"line settings refused", [] { sim::FailSetLineSettings(kPort); },
-     u"Unable to configure the serial port"},
-    {"time-outs refused", [] { sim::FailSetCommTimeouts(kPort); }, u"Unable to set the time-out parameters"},
 };
 
 class StartFailureTest : public DriverTest, public ::testing::WithParamInterface<StartFailureCase> {};
@@ -98,17 +95,6 @@ TEST_F(DriverTest, DisabledKeyboardNeverTouchesThePort) {
   ASSERT_TRUE(sim::ProgramEnded(driver));
   EXPECT_TRUE(sim::LineSettingsHistory(kPort).empty());
   EXPECT_FALSE(sim::RegKeyExists(plat::RegRoot::CurrentUser, kHandoverKey)) << "the watcher never ran";
-}
-
-// A failing port set-up lets go of the port as the driver ends, so the next owner can have it.
-TEST_F(DriverTest, PortIsFreeAfterAFailedConfiguration) {
-  sim::FailSetLineSettings(kPort);
-  sim::SetAutoDismissMessageBoxes(true);
-  const plat::Handle driver = StartDriver();
-  sim::RunFor(100);
-  ASSERT_TRUE(sim::ProgramEnded(driver));
-  EXPECT_FALSE(sim::PortIsOpen(kPort));
-  EXPECT_NE(plat::OpenSerialPort(kPort), plat::kInvalidHandle);
 }
 
 TEST_F(DriverTest, WindowThatCannotBeCreatedEndsItQuietly) {
@@ -472,13 +458,13 @@ TEST_F(DriverTest, ReconfigurePulsesRtsAndTellsTheJoystick) {
 
 // However many reconfigure messages arrive while its failure box is shown, the user sees that one box; the
 // messages are answered 0 meanwhile, and once it is dismissed a new failure shows a box again.
-// The start's own configure-failure box is up when reconfigure messages come: they stack no box on it.
-TEST_F(DriverTest, NoReconfigureBoxOverTheStartsFailureBox) {
-  sim::FailSetLineSettings(kPort);
+// The box of a start that has waited a minute for a port refusing its set-up is up when reconfigure messages
+// come: they stack no box on it, and the driver waits on after it.
+TEST_F(DriverTest, NoReconfigureBoxOverTheWaitingStartsBox) {
+  sim::FailSetLineSettings(kPort, 1000000);
   const plat::Handle driver = StartDriver();
-  ASSERT_TRUE(sim::RunUntilCondition([] { return !sim::OpenMessageBoxes().empty(); }, 500));
+  ASSERT_TRUE(sim::RunUntilCondition([] { return !sim::OpenMessageBoxes().empty(); }, 62000));
   ASSERT_EQ(sim::OpenMessageBoxes()[0].text, u"Unable to configure the serial port");
-  sim::FailSetLineSettings(kPort, 100);
   for (int i = 0; i < 3; ++i) {
     plat::PostMessage(DriverWindow(), WM_RECONFIGURE, 0, 0);
   }
@@ -486,7 +472,8 @@ TEST_F(DriverTest, NoReconfigureBoxOverTheStartsFailureBox) {
   EXPECT_EQ(plat::SendMessage(DriverWindow(), WM_RECONFIGURE, 0, 0), 0);
   EXPECT_EQ(sim::OpenMessageBoxes().size(), 1u);
   ASSERT_TRUE(sim::DismissMessageBox());
-  ASSERT_TRUE(sim::RunUntilCondition([driver] { return sim::ProgramEnded(driver); }, sim::Now() + 500));
+  sim::RunFor(1000);
+  EXPECT_FALSE(sim::ProgramEnded(driver));
   EXPECT_EQ(EffectsOf(sim::EffectKind::MessageBox).size(), 1u);
   EXPECT_TRUE(sim::Errors().empty());
 }

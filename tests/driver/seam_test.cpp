@@ -134,34 +134,57 @@ TEST(SeamTest, KeysOwedAtASeamAreNeverTypedAfterIt) {
   }
 }
 
-// A driver started before its port exists (a USB adapter plugged in after the log-on) waits for it quietly,
-// types as soon as it comes, and tells the user once when it has not come for a minute; so does a driver
-// whose port another program holds.
+// A driver started before its port exists (a USB adapter plugged in after the log-on), or with a port that
+// opens but refuses its set-up (an adapter still starting up; under some systems a port name stands for
+// another device until the adapter is there), waits for it quietly, letting go of it between the tries, types
+// as soon as it can, and tells the user once, with what stands in the way, when it has not come for a
+// minute; so does a driver whose port another program holds.
 TEST(SeamTest, ADriverStartedWithoutItsPortWaitsForIt) {
   struct Case {
     const char* name;
-    std::uint32_t portFromMs;
-    bool toldOnce;
+    bool portThere;
+    std::function<void()> refuse;  // at the start
+    std::uint32_t portFromMs;      // plugged in, or taking its set-up, from then on
+    const char16_t* told;          // nullptr: nothing told
   };
-  const Case cases[] = {{"plugged in after 3 s", 3000, false}, {"plugged in after 70 s", 70000, true}};
+  const Case cases[] = {
+      {"plugged in after 3 s", false, nullptr, 3000, nullptr},
+      {"plugged in after 70 s", false, nullptr, 70000, u"Unable to open the port"},
+      {"line settings refused for 3 s", true, [] { sim::FailSetLineSettings(kPort, 1000000); }, 3000,
+       nullptr},
+      {"line settings refused for 70 s", true, [] { sim::FailSetLineSettings(kPort, 1000000); }, 70000,
+       u"Unable to configure the serial port"},
+      {"time-outs refused for 70 s", true, [] { sim::FailSetCommTimeouts(kPort, 1000000); }, 70000,
+       u"Unable to set the time-out parameters"},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    StartWorld(1, 200, /*withPort=*/false);
+    StartWorld(1, 200, /*withPort=*/c.portThere);
+    if (c.refuse) {
+      c.refuse();
+    }
     const plat::Handle driver = StartDriver();
+    sim::RunUntil(200);
+    EXPECT_FALSE(sim::PortIsOpen(kPort)) << "let go of between the tries";
     sim::RunUntil(c.portFromMs);
     EXPECT_FALSE(sim::ProgramEnded(driver));
-    EXPECT_EQ(sim::OpenMessageBoxes().size(), c.toldOnce ? 1u : 0u);
-    if (c.toldOnce) {
-      EXPECT_EQ(sim::OpenMessageBoxes()[0].text, u"Unable to open the port");
+    EXPECT_EQ(sim::OpenMessageBoxes().size(), c.told != nullptr ? 1u : 0u);
+    if (c.told != nullptr && !sim::OpenMessageBoxes().empty()) {
+      EXPECT_EQ(sim::OpenMessageBoxes()[0].text, c.told);
     }
-    sim::AddSerialPort(kPort);
+    if (c.portThere) {
+      sim::StopFailingSetUp(kPort);
+    } else {
+      sim::AddSerialPort(kPort);
+    }
     ASSERT_TRUE(sim::RunUntilCondition(DriverReads, c.portFromMs + 1000))
         << "within half a second of its return";
     const std::uint32_t readsAt = sim::Now();
     Tap(readsAt + 20, kMakeQ);
     sim::RunFor(300);
     EXPECT_EQ(CharactersTyped(readsAt, sim::Now()), "q");
-    EXPECT_EQ(sim::OpenMessageBoxes().size(), c.toldOnce ? 1u : 0u) << "told once at most";
+    EXPECT_EQ(sim::OpenMessageBoxes().size(), c.told != nullptr ? 1u : 0u) << "told once at most";
+    EXPECT_TRUE(sim::Errors().empty()) << ::testing::PrintToString(sim::Errors());
     sim::Shutdown();
   }
 

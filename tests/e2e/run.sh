@@ -2,7 +2,8 @@
 # Every end-to-end test of the Windows binaries under Wine: the smoke test of the harness, then the
 # scenarios of the driver, the settings program and the installer hooks (run_scenarios.sh), the fresh device,
 # the key codes that a program on the desktop sees (run_key_codes.sh), the settings page, the notification
-# icon, and the desktop's session and power messages. About 5 min.
+# icon, the desktop's session and power messages, and a port that is not there (a start before the adapter is
+# plugged in, the adapter pulled under the settings program). About 6 min.
 #
 #   tests/e2e/run.sh [MINGW_BUILD_DIR] [NATIVE_BUILD_DIR]     (default build/mingw build/native)
 #
@@ -24,6 +25,7 @@ printf -- '--- e2e key codes as the desktop sees them\n' && "$here/run_key_codes
 printf -- '--- e2e settings page and removal\n' && "$here/run_settings_scenarios.sh" "$mingw_build" "$native_build" || failed+=(settings-page)
 printf -- '--- e2e notification icon\n' && "$here/run_icon_scenarios.sh" "$mingw_build" "$native_build" || failed+=(icon)
 printf -- '--- e2e locked screen, switch of user, sleep\n' && "$here/run_desktop_scenarios.sh" "$mingw_build" "$native_build" || failed+=(desktop)
+printf -- '--- e2e a port that is not there\n' && "$here/run_port_scenarios.sh" "$mingw_build" "$native_build" || failed+=(port)
 
 if ((${#failed[@]})); then
   printf 'e2e: FAILED: %s\n' "${failed[*]}"

@@ -1,7 +1,7 @@
-// Runs every case under cases/: a keytrace script, a line "---", and the exact trace it must print. A case may
-// hold several scripts, each ended by a line "===" but the last: different ways to the same trace, each of
-// which must print it. Each script is replayed with several scheduler seeds; the cases are timed so that no byte arrives at the very moment
-// the output thread wakes, and so every seed must print the same trace.
+// Runs every case under cases/: a keytrace script, a line "---", and the exact trace it must print. A case
+// may hold several scripts, each ended by a line "===" but the last: different ways to the same trace, each
+// of which must print it. Each script is replayed with several scheduler seeds; the cases are timed so that
+// no byte arrives at the very moment the output thread wakes, and so every seed must print the same trace.
 //
 // To see a case's trace: keytrace <(sed '/^---$/,$d' cases/NAME.t)
 #include <gtest/gtest.h>

@@ -32,6 +32,8 @@
 //   key <root> <path>             <n> key yes|no
 //   set <root> <path> <name> <hex>   <n> set ok|failed   a binary value of those bytes (creates the key)
 //   window <title>                <n> window yes|no          a top-level window with that title
+//   window-text <title>           <n> window-text "<text>"   the words of that window (a message box's
+//                                                            text), or "none"
 //   watch-flag <ms> [lowered]     <n> flag <byte> <unix-us> as soon as HKCU\Software\ZelqAppFlag
 //                                 ZelqAppInited reads non-zero (with "lowered": reads 0) (polled every
 //                                 2 ms), or "<n> flag timeout"
@@ -302,6 +304,19 @@ void Serve(char** field, int fields) {
     wchar_t title[256];
     Widen(field[1], title, 256);
     probe::Say("%d window %s\n", g_seq, FindWindowW(nullptr, title) ? "yes" : "no");
+  } else if (strcmp(command, "window-text") == 0 && fields >= 2) {
+    wchar_t title[256];
+    Widen(field[1], title, 256);
+    HWND window = FindWindowW(nullptr, title);
+    if (window == nullptr) {
+      probe::Say("%d window-text none\n", g_seq);
+    } else {
+      // A message box's words are in its static control, the one with the id 0xFFFF.
+      wchar_t text[1024] = L"";
+      HWND words = GetDlgItem(window, 0xFFFF);
+      const int length = GetWindowTextW(words != nullptr ? words : window, text, 1024);
+      SayQuoted("window-text", text, length);
+    }
   } else if (strcmp(command, "watch-flag") == 0 && fields >= 2) {
     WatchFlag(strtoul(field[1], nullptr, 10), fields >= 3 && strcmp(field[2], "lowered") == 0);
   } else if (strcmp(command, "inject") == 0 && fields >= 2) {
