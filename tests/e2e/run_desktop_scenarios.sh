@@ -23,31 +23,15 @@
 # when every check passed.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-repo="$(cd "$here/../.." && pwd)"
 source "$here/lib.sh"
+e2e_start_run e2e_locate_chain "$0" "$@"
 
-mingw_build="$(realpath -m "${1:-$repo/build/mingw}")"
-native_build="$(realpath -m "${2:-$repo/build/native}")"
+e2e_start_window_probe 300
+e2e_set_value HKCU 'Software\ZelqAppFlag' ZelqAppInited 00
 
-if [[ "${E2E_IN_NAMESPACE:-}" != 1 ]]; then
-  e2e_locate_chain "$mingw_build" "$native_build"
-fi
-e2e_enter_namespace "$0" "$@"
+e2e_start_target 300
 
-kbemu() { "$NIMBRA_KBEMU" "$@"; }
-started=$(e2e_now_us)
-e2e_setup
-
-e2e_wine_bg ask 300 "$NIMBRA_WIN_PROBE"
-e2e_wait_for ask '^ready' 40 || e2e_die "the window probe did not start (see $E2E_DIR/ask.err)"
-[[ "$(e2e_ask ask set HKCU 'Software\ZelqAppFlag' ZelqAppInited 00)" == "set ok" ]] || e2e_die "registry set-up"
-
-e2e_wine_bg target 300 "$NIMBRA_TEXT_TARGET" --title "Nimbra target"
-e2e_wait_for target '^ready' 40 || e2e_die "the target window did not start (see $E2E_DIR/target.err)"
-
-e2e_wine_bg driver 300 "$NIMBRA_TOLVEK"
-driver_bg=$E2E_BG_PID
-driver_pid=$(e2e_wait_program_pid "$driver_bg" 20) || e2e_die "Tolvek.exe did not start"
+e2e_start_driver 300
 holds_within() { e2e_wait_holds "$driver_pid" "$E2E_PTY_COM" yes "$1" >/dev/null; }
 check "the driver starts and opens COM1" holds_within 20
 sleep 0.5
@@ -121,6 +105,4 @@ check "a log-on and a power-status change leave the keyboard typing" types "go" 
 
 e2e_send target quit || true
 e2e_ask ask quit >/dev/null || true
-info "desktop scenarios took $(elapsed_ms "$started") ms"
-printf '%d passed, %d failed\n' "$passed" "$failed"
-(( failed == 0 ))
+e2e_report "desktop scenarios"
