@@ -13,10 +13,6 @@
 #
 # Wine has no sessions and sends neither message by itself: the window probe plays the system.
 #
-# STATUS: the window's side (the reasons, the watcher woken) is in place; the watcher's side (release at
-# once, take back within 2 s with the port purged) comes with the watcher's rework. Until then the checks
-# of the release and of the keys dropped fail; the script is not part of run.sh yet.
-#
 #   tests/e2e/run_desktop_scenarios.sh [MINGW_BUILD_DIR] [NATIVE_BUILD_DIR]   (default build/mingw build/native)
 #
 # Needs root (private mount namespace), Wine, Xvfb, socat. One ok/FAIL line per check; exit code 0 only
