@@ -141,6 +141,28 @@ e2e_start_driver() {
   driver_pid=$(e2e_wait_program_pid "$driver_bg" 20) || e2e_die "Tolvek.exe did not start"
 }
 
+# e2e_target_text: the text that the window "target" holds, quoted.
+e2e_target_text() { local t; t=$(e2e_request target text text) && printf '%s' "${t#text }"; }
+
+# e2e_wait_text_within SECONDS PAUSE EXPECTED COMMAND...: waits until COMMAND prints EXPECTED (a window's text,
+# quoted), at most SECONDS, asking every PAUSE seconds; tells what it got when the text does not come.
+e2e_wait_text_within() {
+  local pause=$2 expected=$3 text deadline=$(( $(e2e_now_us) + $1 * 1000000 ))
+  shift 3
+  while :; do
+    text=$("$@") || text=""
+    [[ "$text" == "$expected" ]] && return 0
+    (( $(e2e_now_us) < deadline )) || break
+    sleep "$pause"
+  done
+  differs "$expected" "$text"
+  return 1
+}
+
+# e2e_wait_text EXPECTED COMMAND...: the same within 5 s, asking every 0.2 s. Typed text arrives within a few ms
+# of the last key; the rest allows for a slow machine.
+e2e_wait_text() { e2e_wait_text_within 5 0.2 "$@"; }
+
 # e2e_start_settings_for_handover DRIVER_PID SECONDS: starts the settings program (which raises the handover
 # flag) while the window probe "ask" watches the flag, and waits until the driver no longer holds COM1. Leaves
 # settings_bg (the settings program's background job), flag_answer, released_at and settings_pid, the last three

@@ -35,24 +35,14 @@ if [[ "$(e2e_request target state foreground)" != "foreground yes focus yes" ]];
   e2e_request target front front >/dev/null || true
 fi
 
-target_text() { local t; t=$(e2e_request target text text) && echo "${t#text }"; }
 window_empty() {
-  local got; got=$(target_text)
+  local got; got=$(e2e_target_text)
   [[ "$got" == '""' ]] || { differs '""' "$got"; return 1; }
 }
-# types TEXT: the keyboard types TEXT and the window holds exactly EXPECTED (quoted) within 3 s.
+# types TEXT EXPECTED: the keyboard types TEXT and the window holds exactly EXPECTED (quoted) within 3 s.
 types() {
-  local text=$1 expected=$2 got deadline
-  kbemu --text "$text" "$E2E_PTY_KBD" >/dev/null
-  deadline=$(( $(e2e_now_us) + 3000000 ))
-  while :; do
-    got=$(target_text)
-    [[ "$got" == "$expected" ]] && return 0
-    (( $(e2e_now_us) < deadline )) || break
-    sleep 0.1
-  done
-  differs "$expected" "$got"
-  return 1
+  kbemu --text "$1" "$E2E_PTY_KBD" >/dev/null
+  e2e_wait_text_within 3 0.1 "$2" e2e_target_text
 }
 
 check "the keyboard types before any desktop event" types "ab" '"ab"'

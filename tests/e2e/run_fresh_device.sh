@@ -29,20 +29,6 @@ fresh_registry() {
 }
 check "a fresh device: no handover key, no stored settings" fresh_registry
 
-# Typed text arrives in a window within a few seconds of the last key.
-wait_text() {  # wait_text EXPECTED COMMAND...: the command prints the text, quoted
-  local expected=$1 text deadline=$(( $(e2e_now_us) + 5000000 ))
-  shift
-  while :; do
-    text=$("$@") || text=""
-    [[ "$text" == "$expected" ]] && return 0
-    (( $(e2e_now_us) < deadline )) || break
-    sleep 0.2
-  done
-  differs "$expected" "$text"
-  return 1
-}
-target_text() { local t; t=$(e2e_request target text text) && printf '%s' "${t#text }"; }
 sheet_text() { local t; t=$(e2e_ask ask sheet-text) && printf '%s' "${t#sheet-text }"; }
 
 # --- the driver's first start ---------------------------------------------------------------------------------
@@ -60,7 +46,7 @@ if [[ "$(e2e_request target state foreground)" != "foreground yes focus yes" ]];
 fi
 driver_types() {
   "$NIMBRA_KBEMU" --text "First run." "$E2E_PTY_KBD"
-  wait_text '"First run."' target_text
+  e2e_wait_text '"First run."' e2e_target_text
 }
 check "the driver types into the foreground window" driver_types
 
@@ -79,7 +65,7 @@ page_types() {
   focus=$(e2e_ask ask sheet-focus)
   [[ "$focus" == "sheet-focus foreground test-box" ]] || { differs "sheet-focus foreground test-box" "$focus"; return 1; }
   "$NIMBRA_KBEMU" --text "Page 2, ok." "$E2E_PTY_KBD"
-  wait_text '"Page 2, ok."' sheet_text
+  e2e_wait_text '"Page 2, ok."' sheet_text
 }
 check "the keyboard types into the Settings page's test box" page_types
 
@@ -106,7 +92,7 @@ still_types() {
   e2e_request target clear cleared >/dev/null
   e2e_request target front front >/dev/null
   "$NIMBRA_KBEMU" --text "Still typing." "$E2E_PTY_KBD"
-  wait_text '"Still typing."' target_text
+  e2e_wait_text '"Still typing."' e2e_target_text
 }
 check "the keyboard still types, into the foreground window" still_types
 

@@ -59,19 +59,8 @@ fi
 
 expected_sentence='"Hello World 42, ok?\r\nNimbra 7! Done."'
 kbemu "${typist[@]}" --log --script "$here/typing.keys" "$E2E_PTY_KBD" >"$E2E_DIR/sent-typing.log"
-# The text is complete within a few ms of the last byte; allow for a slow machine.
-typed_text() {
-  local text deadline=$(( $(e2e_now_us) + 5000000 ))
-  while :; do
-    text=$(e2e_request target text text) && text=${text#text }
-    [[ "$text" == "$expected_sentence" ]] && return 0
-    (( $(e2e_now_us) < deadline )) || break
-    sleep 0.2
-  done
-  differs "$expected_sentence" "$text"
-  return 1
-}
-check "the driver types the sentence into the foreground window, exactly" typed_text
+check "the driver types the sentence into the foreground window, exactly" \
+  e2e_wait_text "$expected_sentence" e2e_target_text
 
 # --- repeat -----------------------------------------------------------------------------------------------
 # Delay 250 ms, interval 150 ms, each waited as 50 sleeps: a sleep never ends early, but runs long under
@@ -224,19 +213,10 @@ info "RegREPReat: $(e2e_ask ask reg HKCU 'Software\KBAppFlag' RegREPReat) (writt
 # the user: the settings program killed while it reads, closed with OK before its page opened the port,
 # and COM1's device gone and made again under the driver.
 types_into_target() {  # types_into_target TEXT: the keyboard types TEXT into the target window
-  local text expected="\"$1\"" deadline
   e2e_request target front front >/dev/null || true
   e2e_request target clear cleared >/dev/null
   kbemu "${typist[@]}" --text "$1" "$E2E_PTY_KBD"
-  deadline=$(( $(e2e_now_us) + 5000000 ))
-  while :; do
-    text=$(e2e_request target text text) && text=${text#text }
-    [[ "$text" == "$expected" ]] && return 0
-    (( $(e2e_now_us) < deadline )) || break
-    sleep 0.2
-  done
-  differs "$expected" "$text"
-  return 1
+  e2e_wait_text "\"$1\"" e2e_target_text
 }
 taken_back_within() {  # taken_back_within SINCE_US MS WHAT: the driver holds COM1 again at most MS after SINCE
   local at ms
