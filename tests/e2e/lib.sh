@@ -32,8 +32,6 @@ e2e_die() { printf 'e2e: FAIL: %s\n' "$*" >&2; exit 1; }
 # Monotonic-enough wall clock in microseconds, without a fork (bash 5).
 e2e_now_us() { local t=${EPOCHREALTIME/./}; printf '%s' "$t"; }
 
-# Re-runs the calling script inside a private mount namespace (we are root), so that the masks of
-# e2e_mask_serial_devices never leak to the machine. Call it first, with "$0" "$@".
 # e2e_probe_dir MINGW_BUILD PROBE...: the folder holding the named probe programs: the cross build's, or, when
 # it lacks one of them, a build of the probes on their own in build/e2e-probe (or NIMBRA_E2E_PROBE_BUILD).
 e2e_probe_dir() {
@@ -209,6 +207,8 @@ e2e_report() {
   (( failed == 0 ))
 }
 
+# Re-runs the calling script inside a private mount namespace (we are root), so that the masks of
+# e2e_mask_serial_devices never leak to the machine. Call it first, with "$0" "$@".
 e2e_enter_namespace() {
   if [[ "${E2E_IN_NAMESPACE:-}" == 1 ]]; then return 0; fi
   [[ $(id -u) == 0 ]] || e2e_die "the harness needs root for its mount namespace"
