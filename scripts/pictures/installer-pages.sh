@@ -8,20 +8,13 @@
 # Writes OUT_DIR/installer-port.png, installer-folder.png and installer-done.png. Needs root.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-repo="$(cd "$here/../.." && pwd)"
-source "$repo/tests/e2e/lib.sh"
+source "$here/lib.sh"
 
-out_dir="$(realpath -m "$1")"
-mingw_build="$(realpath -m "$2")"
-native_build="$(realpath -m "$3")"
-export NIMBRA_MODEM_SHIM="$native_build/tools/modem_shim/modem_shim.so"
-setup="$mingw_build/installer/NimbraSetup.exe"
-for f in "$NIMBRA_MODEM_SHIM" "$setup"; do
-  [[ -f "$f" ]] || e2e_die "missing $f (build the native and mingw presets first; the installer needs nsis)"
-done
-e2e_enter_namespace "$0" "$@"
-
-e2e_setup
+locate_programs() {
+  setup="$mingw_build/installer/NimbraSetup.exe"
+  e2e_need_files "the installer needs nsis" "$NIMBRA_MODEM_SHIM" "$setup"
+}
+pictures_start locate_programs "$0" "$@"
 # Wine draws the frames itself (no window manager); the pictures show the installer's whole window.
 e2e_in_prefix 30 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 || true
 cp "$setup" "$E2E_DIR/prefix/drive_c/NimbraSetup.exe"

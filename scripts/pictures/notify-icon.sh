@@ -9,21 +9,14 @@
 # Writes OUT_DIR/notify-icon-tip.png and OUT_DIR/notify-icon-menu.png. Needs root and xdotool.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-repo="$(cd "$here/../.." && pwd)"
-source "$repo/tests/e2e/lib.sh"
+source "$here/lib.sh"
 
-out_dir="$(realpath -m "$1")"
-mingw_build="$(realpath -m "$2")"
-native_build="$(realpath -m "$3")"
-export NIMBRA_MODEM_SHIM="$native_build/tools/modem_shim/modem_shim.so"
-driver="$mingw_build/driver/Tolvek.exe"
-for f in "$NIMBRA_MODEM_SHIM" "$driver"; do
-  [[ -f "$f" ]] || e2e_die "missing $f (build the native and mingw presets first)"
-done
-command -v xdotool >/dev/null || e2e_die "xdotool is not installed"
-e2e_enter_namespace "$0" "$@"
-
-e2e_setup
+locate_programs() {
+  driver="$mingw_build/driver/Tolvek.exe"
+  e2e_need_files "" "$NIMBRA_MODEM_SHIM" "$driver"
+  command -v xdotool >/dev/null || e2e_die "xdotool is not installed"
+}
+pictures_start locate_programs "$0" "$@"
 export DISPLAY="$E2E_DISPLAY"  # for xdotool
 # The desktop's keyboard port is COM3 here, as a USB adapter often is: the tip names it.
 e2e_in_prefix 30 wine reg add 'HKLM\Software\Nimbra\Emulation' /v SerialPort /t REG_SZ /d COM3 /f \

@@ -8,22 +8,15 @@
 # Writes OUT_DIR/settings-page.png and OUT_DIR/about-page.png (the sheet's client area). Needs root.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-repo="$(cd "$here/../.." && pwd)"
-source "$repo/tests/e2e/lib.sh"
+source "$here/lib.sh"
 
-out_dir="$(realpath -m "$1")"
-mingw_build="$(realpath -m "$2")"
-native_build="$(realpath -m "$3")"
-export NIMBRA_MODEM_SHIM="$native_build/tools/modem_shim/modem_shim.so"
-kbemu_bin="$native_build/tools/kbemu/kbemu"
-settings="$mingw_build/settings/NimbraKB.exe"
-win_probe="$mingw_build/tests/e2e/probe/nimbra_win_probe.exe"
-for f in "$NIMBRA_MODEM_SHIM" "$kbemu_bin" "$settings" "$win_probe"; do
-  [[ -f "$f" ]] || e2e_die "missing $f (build the native and mingw presets first)"
-done
-e2e_enter_namespace "$0" "$@"
-
-e2e_setup
+locate_programs() {
+  kbemu_bin="$native_build/tools/kbemu/kbemu"
+  settings="$mingw_build/settings/NimbraKB.exe"
+  win_probe="$mingw_build/tests/e2e/probe/nimbra_win_probe.exe"
+  e2e_need_files "" "$NIMBRA_MODEM_SHIM" "$kbemu_bin" "$settings" "$win_probe"
+}
+pictures_start locate_programs "$0" "$@"
 # Wine draws the frames itself (no window manager); the pictures show the sheet's client area.
 e2e_in_prefix 30 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 || true
 e2e_wine_bg ask 120 "$win_probe"

@@ -7,6 +7,9 @@
 #   ...
 #   (cleanup runs on exit: our wineserver, our processes, our temp dir)
 #
+# A script run as `SCRIPT [MINGW_BUILD_DIR] [NATIVE_BUILD_DIR]` opens with `e2e_start_run LOCATE "$0" "$@"`
+# (the programs, the namespace, the set-up) and closes with `e2e_report [WHAT]`.
+#
 # Every step is bounded by `timeout`. Only processes this script started are ended, each by its pid,
 # and only our own wineserver, by its prefix. Settings (environment, all optional):
 #   NIMBRA_MODEM_SHIM    path of modem_shim.so (needed by e2e_wine*)
@@ -29,8 +32,6 @@ e2e_die() { printf 'e2e: FAIL: %s\n' "$*" >&2; exit 1; }
 # Monotonic-enough wall clock in microseconds, without a fork (bash 5).
 e2e_now_us() { local t=${EPOCHREALTIME/./}; printf '%s' "$t"; }
 
-# Re-runs the calling script inside a private mount namespace (we are root), so that the masks of
-# e2e_mask_serial_devices never leak to the machine. Call it first, with "$0" "$@".
 # e2e_probe_dir MINGW_BUILD PROBE...: the folder holding the named probe programs: the cross build's, or, when
 # it lacks one of them, a build of the probes on their own in build/e2e-probe (or NIMBRA_E2E_PROBE_BUILD).
 e2e_probe_dir() {
@@ -52,21 +53,55 @@ e2e_probe_dir() {
 # settings program, the hook library, the keyboard emulator, the modem shim and the probes), unless the
 # caller named them already, and stops when one is missing.
 e2e_locate_chain() {
-  export NIMBRA_MODEM_SHIM="${NIMBRA_MODEM_SHIM:-$2/tools/modem_shim/modem_shim.so}"
-  export NIMBRA_KBEMU="${NIMBRA_KBEMU:-$2/tools/kbemu/kbemu}"
+  e2e_locate_native "$2"
   export NIMBRA_TOLVEK="${NIMBRA_TOLVEK:-$1/driver/Tolvek.exe}"
   export NIMBRA_SETTINGS="${NIMBRA_SETTINGS:-$1/settings/NimbraKB.exe}"
   export NIMBRA_KELLIN="${NIMBRA_KELLIN:-$1/setuphooks/Kellin.dll}"
-  local probes f
+  local probes
   probes="$(e2e_probe_dir "$1" nimbra_text_target.exe nimbra_win_probe.exe \
     nimbra_installer_probe.exe)"
   export NIMBRA_TEXT_TARGET="${NIMBRA_TEXT_TARGET:-$probes/nimbra_text_target.exe}"
   export NIMBRA_WIN_PROBE="${NIMBRA_WIN_PROBE:-$probes/nimbra_win_probe.exe}"
   export NIMBRA_INSTALLER_PROBE="${NIMBRA_INSTALLER_PROBE:-$probes/nimbra_installer_probe.exe}"
-  for f in "$NIMBRA_MODEM_SHIM" "$NIMBRA_KBEMU" "$NIMBRA_TOLVEK" "$NIMBRA_SETTINGS" "$NIMBRA_KELLIN" \
-    "$NIMBRA_TEXT_TARGET" "$NIMBRA_WIN_PROBE" "$NIMBRA_INSTALLER_PROBE"; do
-    [[ -f "$f" ]] || e2e_die "missing $f (build the native and mingw presets first)"
+  e2e_need_files "" "$NIMBRA_MODEM_SHIM" "$NIMBRA_KBEMU" "$NIMBRA_TOLVEK" "$NIMBRA_SETTINGS" "$NIMBRA_KELLIN" \
+    "$NIMBRA_TEXT_TARGET" "$NIMBRA_WIN_PROBE" "$NIMBRA_INSTALLER_PROBE"
+}
+
+# e2e_locate_native NATIVE_BUILD: exports where the modem shim and the keyboard emulator are, unless the caller
+# named them already.
+e2e_locate_native() {
+  export NIMBRA_MODEM_SHIM="${NIMBRA_MODEM_SHIM:-$1/tools/modem_shim/modem_shim.so}"
+  export NIMBRA_KBEMU="${NIMBRA_KBEMU:-$1/tools/kbemu/kbemu}"
+}
+
+# e2e_need_files NOTE FILE...: stops at the first FILE that is missing, telling how to build it (and NOTE, when
+# not empty).
+e2e_need_files() {
+  local note=$1 f
+  shift
+  for f in "$@"; do
+    [[ -f "$f" ]] || e2e_die "missing $f (build the native and mingw presets first${note:+; $note})"
   done
+}
+
+# e2e_start_run LOCATE SCRIPT [MINGW_BUILD [NATIVE_BUILD]]: the opening of a script run as
+# `SCRIPT [MINGW_BUILD_DIR] [NATIVE_BUILD_DIR]`; call it as `e2e_start_run LOCATE "$0" "$@"`. Sets mingw_build and
+# native_build (default build/mingw and build/native), runs LOCATE MINGW_BUILD NATIVE_BUILD before the private
+# namespace (it exports where the programs are and stops when one is missing, so that a missing one fails fast
+# and plainly), re-runs SCRIPT with its own arguments in that namespace (e2e_enter_namespace), then sets
+# `started` to the time of the set-up and makes it (e2e_setup).
+e2e_start_run() {
+  local locate=$1 repo
+  shift
+  repo="$(cd "$E2E_LIB_DIR/../.." && pwd)"
+  mingw_build="$(realpath -m "${2:-$repo/build/mingw}")"
+  native_build="$(realpath -m "${3:-$repo/build/native}")"
+  if [[ "${E2E_IN_NAMESPACE:-}" != 1 ]]; then
+    "$locate" "$mingw_build" "$native_build"
+  fi
+  e2e_enter_namespace "$@"
+  started=$(e2e_now_us)
+  e2e_setup
 }
 
 # info TEXT: a figure or remark, indented under the verdicts. differs EXPECTED GOT: what a failing check
@@ -74,6 +109,57 @@ e2e_locate_chain() {
 info() { printf '     %s\n' "$*"; }
 differs() { printf '       expected: %s\n       got:      %s\n' "$1" "$2"; }
 elapsed_ms() { echo $(( ($(e2e_now_us) - $1) / 1000 )); }
+# kbemu ARGS...: the keyboard emulator that e2e_locate_native found.
+kbemu() { "$NIMBRA_KBEMU" "$@"; }
+
+# e2e_start_window_probe SECONDS: starts the window and registry probe as "ask" (e2e_ask) for at most SECONDS,
+# and waits until it is ready.
+e2e_start_window_probe() {
+  e2e_wine_bg ask "$1" "$NIMBRA_WIN_PROBE"
+  e2e_wait_for ask '^ready' 40 || e2e_die "the window probe did not start (see $E2E_DIR/ask.err)"
+}
+
+# e2e_set_value ROOT PATH NAME HEX: the probe "ask" stores a binary registry value; stops the run when it cannot.
+e2e_set_value() {
+  [[ "$(e2e_ask ask set "$@")" == "set ok" ]] || e2e_die "registry set-up"
+}
+
+# e2e_start_target SECONDS: starts the text window "Nimbra target" as "target" (e2e_request) for at most
+# SECONDS, and waits until it is ready.
+e2e_start_target() {
+  e2e_wine_bg target "$1" "$NIMBRA_TEXT_TARGET" --title "Nimbra target"
+  e2e_wait_for target '^ready' 40 || e2e_die "the target window did not start (see $E2E_DIR/target.err)"
+}
+
+# e2e_start_driver SECONDS: starts Tolvek.exe as "driver" for at most SECONDS; leaves driver_bg (its background
+# job) and driver_pid (the program), and stops the run when the program does not start.
+e2e_start_driver() {
+  e2e_wine_bg driver "$1" "$NIMBRA_TOLVEK"
+  driver_bg=$E2E_BG_PID
+  driver_pid=$(e2e_wait_program_pid "$driver_bg" 20) || e2e_die "Tolvek.exe did not start"
+}
+
+# e2e_target_text: the text that the window "target" holds, quoted.
+e2e_target_text() { local t; t=$(e2e_request target text text) && printf '%s' "${t#text }"; }
+
+# e2e_wait_text_within SECONDS PAUSE EXPECTED COMMAND...: waits until COMMAND prints EXPECTED (a window's text,
+# quoted), at most SECONDS, asking every PAUSE seconds; tells what it got when the text does not come.
+e2e_wait_text_within() {
+  local pause=$2 expected=$3 text deadline=$(( $(e2e_now_us) + $1 * 1000000 ))
+  shift 3
+  while :; do
+    text=$("$@") || text=""
+    [[ "$text" == "$expected" ]] && return 0
+    (( $(e2e_now_us) < deadline )) || break
+    sleep "$pause"
+  done
+  differs "$expected" "$text"
+  return 1
+}
+
+# e2e_wait_text EXPECTED COMMAND...: the same within 5 s, asking every 0.2 s. Typed text arrives within a few ms
+# of the last key; the rest allows for a slow machine.
+e2e_wait_text() { e2e_wait_text_within 5 0.2 "$@"; }
 
 # e2e_start_settings_for_handover DRIVER_PID SECONDS: starts the settings program (which raises the handover
 # flag) while the window probe "ask" watches the flag, and waits until the driver no longer holds COM1. Leaves
@@ -113,6 +199,16 @@ check() {
   fi
 }
 
+# e2e_report [WHAT]: the close of a script: how long WHAT took since `started` (when named), the count of the
+# verdicts, and the status to end with: 0 only when every check passed.
+e2e_report() {
+  [[ -z "${1:-}" ]] || info "$1 took $(elapsed_ms "$started") ms"
+  printf '%d passed, %d failed\n' "$passed" "$failed"
+  (( failed == 0 ))
+}
+
+# Re-runs the calling script inside a private mount namespace (we are root), so that the masks of
+# e2e_mask_serial_devices never leak to the machine. Call it first, with "$0" "$@".
 e2e_enter_namespace() {
   if [[ "${E2E_IN_NAMESPACE:-}" == 1 ]]; then return 0; fi
   [[ $(id -u) == 0 ]] || e2e_die "the harness needs root for its mount namespace"

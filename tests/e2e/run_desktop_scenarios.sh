@@ -13,41 +13,21 @@
 #
 # Wine has no sessions and sends neither message by itself: the window probe plays the system.
 #
-# STATUS: the window's side (the reasons, the watcher woken) is in place; the watcher's side (release at
-# once, take back within 2 s with the port purged) comes with the watcher's rework. Until then the checks
-# of the release and of the keys dropped fail; the script is not part of run.sh yet.
-#
 #   tests/e2e/run_desktop_scenarios.sh [MINGW_BUILD_DIR] [NATIVE_BUILD_DIR]   (default build/mingw build/native)
 #
 # Needs root (private mount namespace), Wine, Xvfb, socat. One ok/FAIL line per check; exit code 0 only
 # when every check passed.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-repo="$(cd "$here/../.." && pwd)"
 source "$here/lib.sh"
+e2e_start_run e2e_locate_chain "$0" "$@"
 
-mingw_build="$(realpath -m "${1:-$repo/build/mingw}")"
-native_build="$(realpath -m "${2:-$repo/build/native}")"
+e2e_start_window_probe 300
+e2e_set_value HKCU 'Software\ZelqAppFlag' ZelqAppInited 00
 
-if [[ "${E2E_IN_NAMESPACE:-}" != 1 ]]; then
-  e2e_locate_chain "$mingw_build" "$native_build"
-fi
-e2e_enter_namespace "$0" "$@"
+e2e_start_target 300
 
-kbemu() { "$NIMBRA_KBEMU" "$@"; }
-started=$(e2e_now_us)
-e2e_setup
-
-e2e_wine_bg ask 300 "$NIMBRA_WIN_PROBE"
-e2e_wait_for ask '^ready' 40 || e2e_die "the window probe did not start (see $E2E_DIR/ask.err)"
-[[ "$(e2e_ask ask set HKCU 'Software\ZelqAppFlag' ZelqAppInited 00)" == "set ok" ]] || e2e_die "registry set-up"
-
-e2e_wine_bg target 300 "$NIMBRA_TEXT_TARGET" --title "Nimbra target"
-e2e_wait_for target '^ready' 40 || e2e_die "the target window did not start (see $E2E_DIR/target.err)"
-
-e2e_wine_bg driver 300 "$NIMBRA_TOLVEK"
-driver_bg=$E2E_BG_PID
-driver_pid=$(e2e_wait_program_pid "$driver_bg" 20) || e2e_die "Tolvek.exe did not start"
+e2e_start_driver 300
 holds_within() { e2e_wait_holds "$driver_pid" "$E2E_PTY_COM" yes "$1" >/dev/null; }
 check "the driver starts and opens COM1" holds_within 20
 sleep 0.5
@@ -55,24 +35,14 @@ if [[ "$(e2e_request target state foreground)" != "foreground yes focus yes" ]];
   e2e_request target front front >/dev/null || true
 fi
 
-target_text() { local t; t=$(e2e_request target text text) && echo "${t#text }"; }
 window_empty() {
-  local got; got=$(target_text)
+  local got; got=$(e2e_target_text)
   [[ "$got" == '""' ]] || { differs '""' "$got"; return 1; }
 }
-# types TEXT: the keyboard types TEXT and the window holds exactly EXPECTED (quoted) within 3 s.
+# types TEXT EXPECTED: the keyboard types TEXT and the window holds exactly EXPECTED (quoted) within 3 s.
 types() {
-  local text=$1 expected=$2 got deadline
-  kbemu --text "$text" "$E2E_PTY_KBD" >/dev/null
-  deadline=$(( $(e2e_now_us) + 3000000 ))
-  while :; do
-    got=$(target_text)
-    [[ "$got" == "$expected" ]] && return 0
-    (( $(e2e_now_us) < deadline )) || break
-    sleep 0.1
-  done
-  differs "$expected" "$got"
-  return 1
+  kbemu --text "$1" "$E2E_PTY_KBD" >/dev/null
+  e2e_wait_text_within 3 0.1 "$2" e2e_target_text
 }
 
 check "the keyboard types before any desktop event" types "ab" '"ab"'
@@ -121,6 +91,4 @@ check "a log-on and a power-status change leave the keyboard typing" types "go" 
 
 e2e_send target quit || true
 e2e_ask ask quit >/dev/null || true
-info "desktop scenarios took $(elapsed_ms "$started") ms"
-printf '%d passed, %d failed\n' "$passed" "$failed"
-(( failed == 0 ))
+e2e_report "desktop scenarios"

@@ -11,24 +11,12 @@
 # Wine, Xvfb, socat. Prints one ok/FAIL line per check; the exit code is 0 only when every check passed.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-repo="$(cd "$here/../.." && pwd)"
 source "$here/lib.sh"
 
-mingw_build="$(realpath -m "${1:-$repo/build/mingw}")"
-native_build="$(realpath -m "${2:-$repo/build/native}")"
-
-if [[ "${E2E_IN_NAMESPACE:-}" != 1 ]]; then
-  e2e_locate_chain "$mingw_build" "$native_build"
-fi
-e2e_enter_namespace "$0" "$@"
-
-started=$(e2e_now_us)
-
-e2e_setup
+e2e_start_run e2e_locate_chain "$0" "$@"
 info "setup (Xvfb, prefix, pty pair, COM1) took $(elapsed_ms "$started") ms"
 
-e2e_wine_bg ask 300 "$NIMBRA_WIN_PROBE"
-e2e_wait_for ask '^ready' 40 || e2e_die "the window probe did not start (see $E2E_DIR/ask.err)"
+e2e_start_window_probe 300
 
 registry_value() {  # registry_value ROOT PATH NAME EXPECTED-ANSWER
   local got
@@ -41,29 +29,12 @@ fresh_registry() {
 }
 check "a fresh device: no handover key, no stored settings" fresh_registry
 
-# Typed text arrives in a window within a few seconds of the last key.
-wait_text() {  # wait_text EXPECTED COMMAND...: the command prints the text, quoted
-  local expected=$1 text deadline=$(( $(e2e_now_us) + 5000000 ))
-  shift
-  while :; do
-    text=$("$@") || text=""
-    [[ "$text" == "$expected" ]] && return 0
-    (( $(e2e_now_us) < deadline )) || break
-    sleep 0.2
-  done
-  differs "$expected" "$text"
-  return 1
-}
-target_text() { local t; t=$(e2e_request target text text) && printf '%s' "${t#text }"; }
 sheet_text() { local t; t=$(e2e_ask ask sheet-text) && printf '%s' "${t#sheet-text }"; }
 
 # --- the driver's first start ---------------------------------------------------------------------------------
-e2e_wine_bg target 300 "$NIMBRA_TEXT_TARGET" --title "Nimbra target"
-e2e_wait_for target '^ready' 40 || e2e_die "the target window did not start (see $E2E_DIR/target.err)"
+e2e_start_target 300
 
-e2e_wine_bg driver 300 "$NIMBRA_TOLVEK"
-driver_bg=$E2E_BG_PID
-driver_pid=$(e2e_wait_program_pid "$driver_bg" 20) || e2e_die "Tolvek.exe did not start"
+e2e_start_driver 300
 driver_opens() { e2e_wait_holds "$driver_pid" "$E2E_PTY_COM" yes 20 >/dev/null; }
 check "the driver starts and opens COM1" driver_opens
 check "the driver creates the handover key with the flag lowered" \
@@ -75,7 +46,7 @@ if [[ "$(e2e_request target state foreground)" != "foreground yes focus yes" ]];
 fi
 driver_types() {
   "$NIMBRA_KBEMU" --text "First run." "$E2E_PTY_KBD"
-  wait_text '"First run."' target_text
+  e2e_wait_text '"First run."' e2e_target_text
 }
 check "the driver types into the foreground window" driver_types
 
@@ -94,7 +65,7 @@ page_types() {
   focus=$(e2e_ask ask sheet-focus)
   [[ "$focus" == "sheet-focus foreground test-box" ]] || { differs "sheet-focus foreground test-box" "$focus"; return 1; }
   "$NIMBRA_KBEMU" --text "Page 2, ok." "$E2E_PTY_KBD"
-  wait_text '"Page 2, ok."' sheet_text
+  e2e_wait_text '"Page 2, ok."' sheet_text
 }
 check "the keyboard types into the Settings page's test box" page_types
 
@@ -121,7 +92,7 @@ still_types() {
   e2e_request target clear cleared >/dev/null
   e2e_request target front front >/dev/null
   "$NIMBRA_KBEMU" --text "Still typing." "$E2E_PTY_KBD"
-  wait_text '"Still typing."' target_text
+  e2e_wait_text '"Still typing."' e2e_target_text
 }
 check "the keyboard still types, into the foreground window" still_types
 
@@ -149,6 +120,4 @@ check "the removal hook ends the settings program and the driver" removal_ends_b
 
 e2e_send target quit || true
 e2e_ask ask quit >/dev/null || true
-info "fresh-device walk took $(elapsed_ms "$started") ms"
-printf '%d passed, %d failed\n' "$passed" "$failed"
-(( failed == 0 ))
+e2e_report "fresh-device walk"

@@ -18,20 +18,14 @@
 # only when every check passed.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-repo="$(cd "$here/../.." && pwd)"
 source "$here/lib.sh"
 
-mingw_build="$(realpath -m "${1:-$repo/build/mingw}")"
-native_build="$(realpath -m "${2:-$repo/build/native}")"
-
-if [[ "${E2E_IN_NAMESPACE:-}" != 1 ]]; then
-  e2e_locate_chain "$mingw_build" "$native_build"
+# locate_programs MINGW_BUILD NATIVE_BUILD: the whole chain, and xdotool.
+locate_programs() {
+  e2e_locate_chain "$@"
   command -v xdotool >/dev/null || e2e_die "xdotool is not installed"
-fi
-e2e_enter_namespace "$0" "$@"
-
-started=$(e2e_now_us)
-e2e_setup
+}
+e2e_start_run locate_programs "$0" "$@"
 export DISPLAY="$E2E_DISPLAY"  # for xdotool
 
 # The handheld's "\Windows\NimbraKB.exe" is the install folder's program: here the cross build's.
@@ -39,16 +33,13 @@ settings_folder="Z:$(dirname "$NIMBRA_SETTINGS" | tr / '\\')"
 e2e_in_prefix 30 wine reg add 'HKLM\Software\Nimbra\Emulation' /v ProgramFolder /t REG_SZ /d "$settings_folder" \
   /f >>"$E2E_DIR/wine.log" 2>&1 || e2e_die "reg add ProgramFolder failed"
 
-e2e_wine_bg ask 300 "$NIMBRA_WIN_PROBE"
-e2e_wait_for ask '^ready' 40 || e2e_die "the window probe did not start (see $E2E_DIR/ask.err)"
-[[ "$(e2e_ask ask set HKCU 'Software\ZelqAppFlag' ZelqAppInited 00)" == "set ok" ]] || e2e_die "registry set-up"
+e2e_start_window_probe 300
+e2e_set_value HKCU 'Software\ZelqAppFlag' ZelqAppInited 00
 
 holds() { e2e_wait_holds "$1" "$E2E_PTY_COM" "$2" "$3" >/dev/null; }
 # start_driver: starts Tolvek.exe and waits until it reads the keyboard; driver_bg and driver_pid.
 start_driver() {
-  e2e_wine_bg driver 300 "$NIMBRA_TOLVEK"
-  driver_bg=$E2E_BG_PID
-  driver_pid=$(e2e_wait_program_pid "$driver_bg" 20) || e2e_die "Tolvek.exe did not start"
+  e2e_start_driver 300
   holds "$driver_pid" yes 20
 }
 tray=""
@@ -124,6 +115,4 @@ check "a left click on the icon starts the settings program" settings_opened
 check "the driver hands it the keyboard" holds "$driver_pid" no 5
 
 e2e_ask ask quit >/dev/null || true
-info "icon scenarios took $(elapsed_ms "$started") ms"
-printf '%d passed, %d failed\n' "$passed" "$failed"
-(( failed == 0 ))
+e2e_report "icon scenarios"

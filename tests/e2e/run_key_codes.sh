@@ -14,33 +14,24 @@
 # Needs root (private mount namespace), Wine, Xvfb, socat; from the native build kbemu and the modem shim.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-repo="$(cd "$here/../.." && pwd)"
 source "$here/lib.sh"
 
-mingw_build="$(realpath -m "${1:-$repo/build/mingw}")"
-native_build="$(realpath -m "${2:-$repo/build/native}")"
-
-if [[ "${E2E_IN_NAMESPACE:-}" != 1 ]]; then
-  export NIMBRA_MODEM_SHIM="${NIMBRA_MODEM_SHIM:-$native_build/tools/modem_shim/modem_shim.so}"
-  export NIMBRA_KBEMU="${NIMBRA_KBEMU:-$native_build/tools/kbemu/kbemu}"
-  export NIMBRA_TOLVEK="${NIMBRA_TOLVEK:-$mingw_build/driver/Tolvek.exe}"
-  probes="$(e2e_probe_dir "$mingw_build" nimbra_key_hook_probe.exe)"
+# locate_programs MINGW_BUILD NATIVE_BUILD: the driver and the hook probe.
+locate_programs() {
+  local probes
+  e2e_locate_native "$2"
+  export NIMBRA_TOLVEK="${NIMBRA_TOLVEK:-$1/driver/Tolvek.exe}"
+  probes="$(e2e_probe_dir "$1" nimbra_key_hook_probe.exe)"
   export NIMBRA_KEY_HOOK_PROBE="${NIMBRA_KEY_HOOK_PROBE:-$probes/nimbra_key_hook_probe.exe}"
-  for f in "$NIMBRA_MODEM_SHIM" "$NIMBRA_KBEMU" "$NIMBRA_TOLVEK" "$NIMBRA_KEY_HOOK_PROBE"; do
-    [[ -f "$f" ]] || e2e_die "missing $f (build the native and mingw presets first)"
-  done
-fi
-e2e_enter_namespace "$0" "$@"
-
-started=$(e2e_now_us)
-e2e_setup
+  e2e_need_files "" "$NIMBRA_MODEM_SHIM" "$NIMBRA_KBEMU" "$NIMBRA_TOLVEK" "$NIMBRA_KEY_HOOK_PROBE"
+}
+e2e_start_run locate_programs "$0" "$@"
 info "setup (Xvfb, prefix, pty pair, COM1) took $(elapsed_ms "$started") ms"
 
 e2e_wine_bg hook 200 "$NIMBRA_KEY_HOOK_PROBE" --seconds 180
 e2e_wait_for hook '^(ready|error)' 40 && grep -q '^ready' "$E2E_DIR/hook.out" ||
   e2e_die "the hook probe did not start (see $E2E_DIR/hook.out, hook.err)"
-e2e_wine_bg driver 200 "$NIMBRA_TOLVEK"
-driver_pid=$(e2e_wait_program_pid "$E2E_BG_PID" 20) || e2e_die "Tolvek.exe did not start"
+e2e_start_driver 200
 e2e_wait_holds "$driver_pid" "$E2E_PTY_COM" yes 20 >/dev/null || e2e_die "Tolvek.exe did not open COM1"
 # The driver's hidden window takes the activation for a moment at its start; the probe's window, whose title
 # the driver reads for forward delete, goes back to the front.
@@ -143,5 +134,4 @@ check "and Enter, Tab, letters, symbols and Backspace as characters" sent_all pl
 check "with a menu window: Enter, Tab, Up and Down as virtual keys" sent_all menu 0d 09 26 28
 check "in the note-taking program: forward delete as Right and Backspace" sent_all notes 27 08
 
-printf '%d passed, %d failed\n' "$passed" "$failed"
-((failed == 0))
+e2e_report

@@ -22,45 +22,29 @@
 # figures ("info" lines); the exit code is 0 only when every check passed.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-repo="$(cd "$here/../.." && pwd)"
 source "$here/lib.sh"
-
-mingw_build="$(realpath -m "${1:-$repo/build/mingw}")"
-native_build="$(realpath -m "${2:-$repo/build/native}")"
-
-if [[ "${E2E_IN_NAMESPACE:-}" != 1 ]]; then
-  e2e_locate_chain "$mingw_build" "$native_build"
-fi
-e2e_enter_namespace "$0" "$@"
 
 # Everything runs at normal priority, and the keyboard is a fast typist with human timing: holds of 116 ms
 # on average at 100 words a minute, so keys roll over (the next key goes down before the last comes up).
 # The driver must type every key of it, in order, also on a busy machine.
-kbemu() { "$NIMBRA_KBEMU" "$@"; }
 typist=(--wpm 100)
 
-started=$(e2e_now_us)
-
-e2e_setup
+e2e_start_run e2e_locate_chain "$0" "$@"
 info "setup (Xvfb, prefix, pty pair, COM1) took $(elapsed_ms "$started") ms"
 
 # The window and registry probe serves the whole run.
-e2e_wine_bg ask 400 "$NIMBRA_WIN_PROBE"
-e2e_wait_for ask '^ready' 40 || e2e_die "the window probe did not start (see $E2E_DIR/ask.err)"
+e2e_start_window_probe 400
 
 # The handover key exists before the driver starts, so that its watcher watches (a driver that finds no key
 # creates it and does not watch); the boot key exists, so that the settings program writes its entry.
 # The settings key does not exist: the driver runs with its defaults (delay 250 ms, interval 150 ms).
-[[ "$(e2e_ask ask set HKCU 'Software\ZelqAppFlag' ZelqAppInited 00)" == "set ok" ]] || e2e_die "registry set-up"
-[[ "$(e2e_ask ask set HKLM 'init' Probe 00)" == "set ok" ]] || e2e_die "registry set-up"
+e2e_set_value HKCU 'Software\ZelqAppFlag' ZelqAppInited 00
+e2e_set_value HKLM 'init' Probe 00
 
 # --- typing -----------------------------------------------------------------------------------------------
-e2e_wine_bg target 400 "$NIMBRA_TEXT_TARGET" --title "Nimbra target"
-e2e_wait_for target '^ready' 40 || e2e_die "the target window did not start (see $E2E_DIR/target.err)"
+e2e_start_target 400
 
-e2e_wine_bg driver 400 "$NIMBRA_TOLVEK"
-driver_bg=$E2E_BG_PID
-driver_pid=$(e2e_wait_program_pid "$driver_bg" 20) || e2e_die "Tolvek.exe did not start"
+e2e_start_driver 400
 driver_opened() { e2e_wait_holds "$driver_pid" "$E2E_PTY_COM" yes 20 >/dev/null; }
 check "the driver starts and opens COM1" driver_opened
 check "the driver's hidden window exists (class TOLVEK, title Tolvek)" \
@@ -75,19 +59,8 @@ fi
 
 expected_sentence='"Hello World 42, ok?\r\nNimbra 7! Done."'
 kbemu "${typist[@]}" --log --script "$here/typing.keys" "$E2E_PTY_KBD" >"$E2E_DIR/sent-typing.log"
-# The text is complete within a few ms of the last byte; allow for a slow machine.
-typed_text() {
-  local text deadline=$(( $(e2e_now_us) + 5000000 ))
-  while :; do
-    text=$(e2e_request target text text) && text=${text#text }
-    [[ "$text" == "$expected_sentence" ]] && return 0
-    (( $(e2e_now_us) < deadline )) || break
-    sleep 0.2
-  done
-  differs "$expected_sentence" "$text"
-  return 1
-}
-check "the driver types the sentence into the foreground window, exactly" typed_text
+check "the driver types the sentence into the foreground window, exactly" \
+  e2e_wait_text "$expected_sentence" e2e_target_text
 
 # --- repeat -----------------------------------------------------------------------------------------------
 # Delay 250 ms, interval 150 ms, each waited as 50 sleeps: a sleep never ends early, but runs long under
@@ -183,7 +156,7 @@ awk -v from="$modem_lines_before" 'NR > from && $5 == "RTS" { t[++n] = $1 }
   END { if (n == 2) printf "     RTS was off for %.0f us\n", (t[2] - t[1]) * 1e6 }' "$E2E_MODEM_LOG"
 
 # --- handover -----------------------------------------------------------------------------------------------
-[[ "$(e2e_ask ask set HKCU 'Software\KBAppFlag' InitedFlag 01)" == "set ok" ]] || e2e_die "registry set-up"
+e2e_set_value HKCU 'Software\KBAppFlag' InitedFlag 01
 e2e_start_settings_for_handover "$driver_pid" 400
 check "the driver lets go of COM1 within about 1.1 s of the raised flag" \
   e2e_released_in_time "(protocol: at most 2 x 550 ms)"
@@ -240,19 +213,10 @@ info "RegREPReat: $(e2e_ask ask reg HKCU 'Software\KBAppFlag' RegREPReat) (writt
 # the user: the settings program killed while it reads, closed with OK before its page opened the port,
 # and COM1's device gone and made again under the driver.
 types_into_target() {  # types_into_target TEXT: the keyboard types TEXT into the target window
-  local text expected="\"$1\"" deadline
   e2e_request target front front >/dev/null || true
   e2e_request target clear cleared >/dev/null
   kbemu "${typist[@]}" --text "$1" "$E2E_PTY_KBD"
-  deadline=$(( $(e2e_now_us) + 5000000 ))
-  while :; do
-    text=$(e2e_request target text text) && text=${text#text }
-    [[ "$text" == "$expected" ]] && return 0
-    (( $(e2e_now_us) < deadline )) || break
-    sleep 0.2
-  done
-  differs "$expected" "$text"
-  return 1
+  e2e_wait_text "\"$1\"" e2e_target_text
 }
 taken_back_within() {  # taken_back_within SINCE_US MS WHAT: the driver holds COM1 again at most MS after SINCE
   local at ms
@@ -338,8 +302,8 @@ cp "$NIMBRA_KELLIN" "$drive_c/nimbra/Kellin.dll"
 shortcut="$drive_c/windows/Startmenü/Arvo Nimbra Keyboard.lnk"
 printf 'shortcut\n' >"$shortcut"
 record='SOFTWARE\Apps\Arvo Nimbra Keyboard Ver 1. 18'
-[[ "$(e2e_ask ask set HKLM "$record" Installed 01)" == "set ok" ]] || e2e_die "registry set-up"
-[[ "$(e2e_ask ask set HKLM "$record\\Files" Count 03)" == "set ok" ]] || e2e_die "registry set-up"
+e2e_set_value HKLM "$record" Installed 01
+e2e_set_value HKLM "$record\\Files" Count 03
 installer() {  # installer NAME HOOK...: runs the stand-in installer from drive C:, output in NAME.out
   local name=$1
   shift
@@ -406,6 +370,4 @@ check "Uninstall_Exit withdraws the wake-up and log-on registrations" uninstall_
 
 e2e_send target quit || true
 e2e_ask ask quit >/dev/null || true
-info "scenarios took $(elapsed_ms "$started") ms"
-printf '%d passed, %d failed\n' "$passed" "$failed"
-(( failed == 0 ))
+e2e_report "scenarios"

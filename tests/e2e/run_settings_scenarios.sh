@@ -16,25 +16,13 @@
 # is 0 only when every check passed.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-repo="$(cd "$here/../.." && pwd)"
 source "$here/lib.sh"
+e2e_start_run e2e_locate_chain "$0" "$@"
 
-mingw_build="$(realpath -m "${1:-$repo/build/mingw}")"
-native_build="$(realpath -m "${2:-$repo/build/native}")"
-
-if [[ "${E2E_IN_NAMESPACE:-}" != 1 ]]; then
-  e2e_locate_chain "$mingw_build" "$native_build"
-fi
-e2e_enter_namespace "$0" "$@"
-
-started=$(e2e_now_us)
-e2e_setup
-
-e2e_wine_bg ask 300 "$NIMBRA_WIN_PROBE"
-e2e_wait_for ask '^ready' 40 || e2e_die "the window probe did not start (see $E2E_DIR/ask.err)"
+e2e_start_window_probe 300
 # The driver watches the flag (its key exists); the keyboard is stored enabled.
-[[ "$(e2e_ask ask set HKCU 'Software\ZelqAppFlag' ZelqAppInited 00)" == "set ok" ]] || e2e_die "registry set-up"
-[[ "$(e2e_ask ask set HKCU 'Software\KBAppFlag' InitedFlag 01)" == "set ok" ]] || e2e_die "registry set-up"
+e2e_set_value HKCU 'Software\ZelqAppFlag' ZelqAppInited 00
+e2e_set_value HKCU 'Software\KBAppFlag' InitedFlag 01
 
 registry_value() {  # registry_value ROOT PATH NAME EXPECTED-ANSWER
   local got

@@ -10,29 +10,18 @@
 # NIMBRA_MODEM_SHIM, NIMBRA_KBEMU, NIMBRA_COM_PROBE, NIMBRA_EDIT_PROBE.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-repo="$(cd "$here/../.." && pwd)"
 source "$here/lib.sh"
 
-mingw_build="$(realpath -m "${1:-$repo/build/mingw}")"
-native_build="$(realpath -m "${2:-$repo/build/native}")"
-
-# Resolve the binaries before entering the namespace, so that a missing one fails fast and plainly.
-if [[ "${E2E_IN_NAMESPACE:-}" != 1 ]]; then
-  export NIMBRA_MODEM_SHIM="${NIMBRA_MODEM_SHIM:-$native_build/tools/modem_shim/modem_shim.so}"
-  export NIMBRA_KBEMU="${NIMBRA_KBEMU:-$native_build/tools/kbemu/kbemu}"
-  probes="$mingw_build/tests/e2e/probe"
-  [[ -n "${NIMBRA_COM_PROBE:-}" ]] || probes="$(e2e_probe_dir "$mingw_build" nimbra_com_probe.exe)"
+# locate_programs MINGW_BUILD NATIVE_BUILD: the line probe and the edit probe.
+locate_programs() {
+  local probes="$1/tests/e2e/probe"
+  e2e_locate_native "$2"
+  [[ -n "${NIMBRA_COM_PROBE:-}" ]] || probes="$(e2e_probe_dir "$1" nimbra_com_probe.exe)"
   export NIMBRA_COM_PROBE="${NIMBRA_COM_PROBE:-$probes/nimbra_com_probe.exe}"
   export NIMBRA_EDIT_PROBE="${NIMBRA_EDIT_PROBE:-$probes/nimbra_edit_probe.exe}"
-  for f in "$NIMBRA_MODEM_SHIM" "$NIMBRA_KBEMU" "$NIMBRA_COM_PROBE" "$NIMBRA_EDIT_PROBE"; do
-    [[ -f "$f" ]] || e2e_die "missing $f (build the native and mingw presets first)"
-  done
-fi
-e2e_enter_namespace "$0" "$@"
-
-started=$(e2e_now_us)
-
-e2e_setup
+  e2e_need_files "" "$NIMBRA_MODEM_SHIM" "$NIMBRA_KBEMU" "$NIMBRA_COM_PROBE" "$NIMBRA_EDIT_PROBE"
+}
+e2e_start_run locate_programs "$0" "$@"
 printf 'setup (Xvfb, prefix, pty pair, COM1) took %d ms\n' $(( ($(e2e_now_us) - started) / 1000 ))
 
 # --- 1. The RTS pulse ----------------------------------------------------------------------------------
@@ -110,5 +99,4 @@ check "keys injected by another process reach the target's edit control" \
 e2e_send target quit || true
 
 printf 'smoke took %d ms\n' $(( ($(e2e_now_us) - started) / 1000 ))
-printf '%d passed, %d failed\n' "$passed" "$failed"
-(( failed == 0 ))
+e2e_report

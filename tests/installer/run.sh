@@ -25,34 +25,24 @@
 # installer built by the cross build (makensis). One ok/FAIL line per check; exit code 0 when all passed.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-repo="$(cd "$here/../.." && pwd)"
-source "$repo/tests/e2e/lib.sh"
+source "$here/../e2e/lib.sh"
 
-mingw_build="$(realpath -m "${1:-$repo/build/mingw}")"
-native_build="$(realpath -m "${2:-$repo/build/native}")"
-
-if [[ "${E2E_IN_NAMESPACE:-}" != 1 ]]; then
-  export NIMBRA_MODEM_SHIM="${NIMBRA_MODEM_SHIM:-$native_build/tools/modem_shim/modem_shim.so}"
-  export NIMBRA_KBEMU="${NIMBRA_KBEMU:-$native_build/tools/kbemu/kbemu}"
-  export NIMBRA_SETUP="${NIMBRA_SETUP:-$mingw_build/installer/NimbraSetup.exe}"
-  probes="$(e2e_probe_dir "$mingw_build" nimbra_text_target.exe)"
+# locate_programs MINGW_BUILD NATIVE_BUILD: the installer, its check of port names, the probes.
+locate_programs() {
+  local probes
+  e2e_locate_native "$2"
+  export NIMBRA_SETUP="${NIMBRA_SETUP:-$1/installer/NimbraSetup.exe}"
+  probes="$(e2e_probe_dir "$1" nimbra_text_target.exe)"
   export NIMBRA_TEXT_TARGET="${NIMBRA_TEXT_TARGET:-$probes/nimbra_text_target.exe}"
-  probes="$(e2e_probe_dir "$mingw_build" nimbra_file_holder.exe nimbra_combo_probe.exe)"
+  probes="$(e2e_probe_dir "$1" nimbra_file_holder.exe nimbra_combo_probe.exe)"
   export NIMBRA_FILE_HOLDER="${NIMBRA_FILE_HOLDER:-$probes/nimbra_file_holder.exe}"
   export NIMBRA_COMBO_PROBE="${NIMBRA_COMBO_PROBE:-$probes/nimbra_combo_probe.exe}"
-  export NIMBRA_PORT_CHECK="${NIMBRA_PORT_CHECK:-$mingw_build/installer/PortNameCheck.exe}"
-  for f in "$NIMBRA_MODEM_SHIM" "$NIMBRA_KBEMU" "$NIMBRA_SETUP" "$NIMBRA_TEXT_TARGET" "$NIMBRA_FILE_HOLDER" \
-    "$NIMBRA_PORT_CHECK" "$NIMBRA_COMBO_PROBE"; do
-    [[ -f "$f" ]] || e2e_die "missing $f (build the native and mingw presets first; the installer needs nsis)"
-  done
-fi
-e2e_enter_namespace "$0" "$@"
-
-kbemu() { "$NIMBRA_KBEMU" "$@"; }
+  export NIMBRA_PORT_CHECK="${NIMBRA_PORT_CHECK:-$1/installer/PortNameCheck.exe}"
+  e2e_need_files "the installer needs nsis" "$NIMBRA_MODEM_SHIM" "$NIMBRA_KBEMU" "$NIMBRA_SETUP" \
+    "$NIMBRA_TEXT_TARGET" "$NIMBRA_FILE_HOLDER" "$NIMBRA_PORT_CHECK" "$NIMBRA_COMBO_PROBE"
+}
 typist=(--wpm 100)  # a fast typist with human timing, as the end-to-end scenarios use
-started=$(e2e_now_us)
-
-e2e_setup
+e2e_start_run locate_programs "$0" "$@"
 e2e_map_port "$E2E_DIR/no-such-device" COM1
 e2e_map_port "$E2E_PTY_COM" COM5
 info "setup (Xvfb, prefix, pty pair, COM5) took $(elapsed_ms "$started") ms"
@@ -125,8 +115,7 @@ wait_program() {  # wait_program NAME SECONDS: prints the pid once the program r
   return 1
 }
 
-e2e_wine_bg target 400 "$NIMBRA_TEXT_TARGET" --title "Nimbra target"
-e2e_wait_for target '^ready' 40 || e2e_die "the target window did not start (see $E2E_DIR/target.err)"
+e2e_start_target 400
 types_ok() {
   e2e_request target front front >/dev/null || true
   e2e_request target clear cleared >/dev/null
@@ -434,6 +423,4 @@ check "a folder outside Program Files that holds other files is refused with exi
   foreign_folder_refused
 
 e2e_send target quit || true
-info "installer round trip took $(elapsed_ms "$started") ms"
-printf '%d passed, %d failed\n' "$passed" "$failed"
-(( failed == 0 ))
+e2e_report "installer round trip"
