@@ -139,6 +139,31 @@ e2e_start_driver() {
   driver_pid=$(e2e_wait_program_pid "$driver_bg" 20) || e2e_die "Tolvek.exe did not start"
 }
 
+# e2e_types_into_target TEXT: the keyboard types TEXT, with human timing, into the window "target" brought to the
+# front and emptied; the window then holds exactly TEXT.
+e2e_types_into_target() {
+  e2e_request target front front >/dev/null || true
+  e2e_request target clear cleared >/dev/null
+  kbemu --wpm 100 --text "$1" "$E2E_PTY_KBD"
+  e2e_wait_text "\"$1\"" e2e_target_text
+}
+
+# e2e_pull_device: COM1's device goes away, as a serial adapter pulled out: the pseudo-terminal pair behind it
+# is closed (its socat ends) and its links are removed. e2e_return_device: it comes back, the pair made again;
+# the kernel gives it the lowest free numbers, the old ones unless another program took them meanwhile
+# (E2E_PTY_COM and E2E_PTY_KBD name the new pair).
+e2e_pull_device() {
+  local pid
+  for pid in "${E2E_PIDS[@]}"; do
+    if { tr '\0' ' ' <"/proc/$pid/cmdline"; } 2>/dev/null | grep -q "link=$E2E_DIR/com "; then
+      kill "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+    fi
+  done
+  rm -f "$E2E_DIR/kbd" "$E2E_DIR/com"
+}
+e2e_return_device() { e2e_make_pty_pair; }
+
 # e2e_target_text: the text that the window "target" holds, quoted.
 e2e_target_text() { local t; t=$(e2e_request target text text) && printf '%s' "${t#text }"; }
 
@@ -167,6 +192,7 @@ e2e_wait_text() { e2e_wait_text_within 5 0.2 "$@"; }
 # for e2e_released_in_time.
 e2e_start_settings_for_handover() {
   e2e_ask_begin ask watch-flag 20000
+  settings_started_at=$(e2e_now_us)
   e2e_wine_bg settings "$2" "$NIMBRA_SETTINGS"
   settings_bg=$E2E_BG_PID
   released_at=$(e2e_wait_holds "$1" "$E2E_PTY_COM" no 20) || released_at=""
@@ -174,16 +200,18 @@ e2e_start_settings_for_handover() {
   settings_pid=$(e2e_wait_program_pid "$settings_bg" 5) || settings_pid=""
 }
 
-# e2e_released_in_time [NOTE]: whether the driver let go of COM1 at most 1250 ms after the flag was raised,
-# telling the time it took. The driver waits for the key's change and lets go within a few ms, so the probe,
-# which looks at the flag every 2 ms from another process, may stamp the raise a little after the release:
-# a few ms below 0 is the two observers' skew, not a release before the raise.
+# e2e_released_in_time [NOTE]: whether the driver let go of COM1 at most 1250 ms after the flag was raised, and
+# not before the settings program was started, telling the time it took. The driver waits for the key's change
+# and lets go within a few ms, so the probe, which looks at the flag every 2 ms from another process, may stamp
+# the raise after the release: on a busy machine by a hundred ms and more, when the probe waits for a CPU. A
+# time below 0 is that skew of the two observers; only a release before the start would be one before the raise.
 e2e_released_in_time() {
   [[ "$flag_answer" =~ ^flag\ 1\ ([0-9]+)$ ]] || { differs "flag 1 <time>" "$flag_answer"; return 1; }
   [[ -n "$released_at" ]] || { info "the driver still holds COM1"; return 1; }
   local ms=$(( (released_at - BASH_REMATCH[1]) / 1000 ))
   info "the driver let go of COM1 $ms ms after the flag was raised${1:+ $1}"
-  (( ms >= -20 && ms <= 1250 ))
+  (( released_at >= settings_started_at && ms <= 1250 )) ||
+    { info "released $(( (released_at - settings_started_at) / 1000 )) ms after the settings program's start"; return 1; }
 }
 
 # check NAME COMMAND...: one verdict line per check, counted in `passed` and `failed`.

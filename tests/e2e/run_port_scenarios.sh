@@ -21,44 +21,19 @@
 # only when every check passed.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-repo="$(cd "$here/../.." && pwd)"
 source "$here/lib.sh"
-
-mingw_build="$(realpath -m "${1:-$repo/build/mingw}")"
-native_build="$(realpath -m "${2:-$repo/build/native}")"
-
-if [[ "${E2E_IN_NAMESPACE:-}" != 1 ]]; then
-  e2e_locate_chain "$mingw_build" "$native_build"
-fi
-e2e_enter_namespace "$0" "$@"
-
-kbemu() { "$NIMBRA_KBEMU" "$@"; }
-typist=(--wpm 100)
-e2e_setup
+e2e_start_run e2e_locate_chain "$0" "$@"
 e2e_map_port "$E2E_DIR/com" COM1
 
-e2e_wine_bg ask 300 "$NIMBRA_WIN_PROBE"
-e2e_wait_for ask '^ready' 40 || e2e_die "the window probe did not start (see $E2E_DIR/ask.err)"
+e2e_start_window_probe 300
 # The driver watches the flag (its key exists); the keyboard is stored enabled.
-[[ "$(e2e_ask ask set HKCU 'Software\ZelqAppFlag' ZelqAppInited 00)" == "set ok" ]] || e2e_die "registry set-up"
-[[ "$(e2e_ask ask set HKCU 'Software\KBAppFlag' InitedFlag 01)" == "set ok" ]] || e2e_die "registry set-up"
-
-e2e_wine_bg target 300 "$NIMBRA_TEXT_TARGET" --title "Nimbra target"
-e2e_wait_for target '^ready' 40 || e2e_die "the target window did not start (see $E2E_DIR/target.err)"
+e2e_set_value HKCU 'Software\ZelqAppFlag' ZelqAppInited 00
+e2e_set_value HKCU 'Software\KBAppFlag' InitedFlag 01
+e2e_start_target 300
 
 com_device=$E2E_PTY_COM
-pull_device() {  # COM1's device goes away
-  local socat_pid
-  for socat_pid in "${E2E_PIDS[@]}"; do
-    if { tr '\0' ' ' <"/proc/$socat_pid/cmdline"; } 2>/dev/null | grep -q "link=$E2E_DIR/com "; then
-      kill "$socat_pid" 2>/dev/null || true
-      wait "$socat_pid" 2>/dev/null || true
-    fi
-  done
-  rm -f "$E2E_DIR/kbd" "$E2E_DIR/com"
-}
-return_device() {  # ... and comes back
-  e2e_make_pty_pair
+return_device() {
+  e2e_return_device
   returned_at=$(e2e_now_us)
   com_device=$E2E_PTY_COM
 }
@@ -78,33 +53,17 @@ no_box_for() {  # no_box_for SECONDS: no message box comes up meanwhile
     sleep 0.2
   done
 }
-types_into_target() {  # types_into_target TEXT: the keyboard types TEXT into the target window
-  local text expected="\"$1\"" deadline
-  e2e_request target front front >/dev/null || true
-  e2e_request target clear cleared >/dev/null
-  kbemu "${typist[@]}" --text "$1" "$E2E_PTY_KBD"
-  deadline=$(( $(e2e_now_us) + 5000000 ))
-  while :; do
-    text=$(e2e_request target text text) && text=${text#text }
-    [[ "$text" == "$expected" ]] && return 0
-    (( $(e2e_now_us) < deadline )) || break
-    sleep 0.2
-  done
-  differs "$expected" "$text"
-  return 1
-}
 
 # --- absent at start ----------------------------------------------------------------------------------------
-pull_device
-e2e_wine_bg driver 300 "$NIMBRA_TOLVEK"
-driver_pid=$(e2e_wait_program_pid "$E2E_BG_PID" 20) || e2e_die "Tolvek.exe did not start"
+e2e_pull_device
+e2e_start_driver 300
 waits_quietly() {
   no_box_for 4 && e2e_alive "$driver_pid" && [[ "$(e2e_ask ask driver)" == "driver yes" ]]
 }
 check "the driver started without COM1's device runs on and shows no message box" waits_quietly
 return_device
 check "the device plugged in: the driver holds COM1 within 2 s" holds_within "$driver_pid" 2000 "the driver"
-check "... and the keyboard types through the driver" types_into_target "plugged in"
+check "... and the keyboard types through the driver" e2e_types_into_target "plugged in"
 
 # --- lost under the settings program ------------------------------------------------------------------------
 e2e_start_settings_for_handover "$driver_pid" 300
@@ -112,7 +71,7 @@ settings_takes_over() {
   [[ -n "$settings_pid" ]] && e2e_wait_holds "$settings_pid" "$com_device" yes 15 >/dev/null
 }
 check "the settings program takes the keyboard over (it holds COM1)" settings_takes_over
-pull_device
+e2e_pull_device
 lets_go_quietly() {
   local answer
   e2e_wait_holds "$settings_pid" "$com_device" no 5 >/dev/null || { info "it still holds COM1"; return 1; }
@@ -141,7 +100,6 @@ return_device
 check "the device back: the settings program holds COM1 within 2 s" holds_within "$settings_pid" 2000 \
   "the settings program"
 check "... the driver leaves it alone" eval '! e2e_holds "$driver_pid" "$com_device"'
-check "... and the keyboard types into the window in front" types_into_target "back again"
+check "... and the keyboard types into the window in front" e2e_types_into_target "back again"
 
-printf '%d passed, %d failed\n' "$passed" "$failed"
-((failed == 0))
+e2e_report "the port scenarios"

@@ -212,12 +212,6 @@ info "RegREPReat: $(e2e_ask ask reg HKCU 'Software\KBAppFlag' RegREPReat) (writt
 # Whenever the settings program stops reading the keyboard, the driver reads it again, with no action of
 # the user: the settings program killed while it reads, closed with OK before its page opened the port,
 # and COM1's device gone and made again under the driver.
-types_into_target() {  # types_into_target TEXT: the keyboard types TEXT into the target window
-  e2e_request target front front >/dev/null || true
-  e2e_request target clear cleared >/dev/null
-  kbemu "${typist[@]}" --text "$1" "$E2E_PTY_KBD"
-  e2e_wait_text "\"$1\"" e2e_target_text
-}
 taken_back_within() {  # taken_back_within SINCE_US MS WHAT: the driver holds COM1 again at most MS after SINCE
   local at ms
   at=$(e2e_wait_holds "$driver_pid" "$E2E_PTY_COM" yes 10) || { info "the driver did not take COM1 back"; return 1; }
@@ -232,7 +226,7 @@ kill -9 "$settings_pid" 2>/dev/null || true
 check "the settings program killed while it reads: the driver holds COM1 again within 1 s" \
   taken_back_within "$killed_at" 1000 "the kill"
 wait "$settings_bg" 2>/dev/null || true
-check "... and the keyboard types through the driver again" types_into_target "back one"
+check "... and the keyboard types through the driver again" e2e_types_into_target "back one"
 
 rm -f "$E2E_DIR/settings.in"  # the fifo of the killed one
 e2e_start_settings_for_handover "$driver_pid" 400
@@ -260,32 +254,25 @@ check "... and the driver holds COM1 again within 1 s of the settings program le
   taken_back_within "${lowered_at:-0}" 1000 "the flag was lowered"
 check "... and the settings program ends" e2e_wait_gone "$settings_pid" 10
 wait "$settings_bg" 2>/dev/null || true
-check "... and the keyboard types through the driver" types_into_target "back two"
+check "... and the keyboard types through the driver" e2e_types_into_target "back two"
 
-# The pseudo-terminal pair goes away (its socat ends) and is made again. The kernel gives the new pair the
-# lowest free numbers, which are the old ones unless another program took them meanwhile.
+# The pseudo-terminal pair goes away and is made again.
 com_before=$E2E_PTY_COM
-for socat_pid in "${E2E_PIDS[@]}"; do
-  if tr '\0' ' ' <"/proc/$socat_pid/cmdline" 2>/dev/null | grep -q "link=$E2E_DIR/com "; then
-    kill "$socat_pid" 2>/dev/null || true
-    wait "$socat_pid" 2>/dev/null || true
-  fi
-done
+e2e_pull_device
 gone_quietly() {
   sleep 2
   ! e2e_holds "$driver_pid" "$com_before" && e2e_alive "$driver_pid" &&
     [[ "$(e2e_ask ask window Error)" == "window no" ]]
 }
 check "COM1's device gone: the driver lets go of it, keeps running and shows nothing" gone_quietly
-rm -f "$E2E_DIR/kbd" "$E2E_DIR/com"
-e2e_make_pty_pair
+e2e_return_device
 remade_at=$(e2e_now_us)
 same_device() {
   [[ "$E2E_PTY_COM" == "$com_before" ]] || { info "the new pair is $E2E_PTY_COM, not $com_before"; return 1; }
 }
 if check "COM1's device made again (the same pseudo-terminal)" same_device; then
   check "... and the driver holds it again within 2 s" taken_back_within "$remade_at" 2000 "the device's return"
-  check "... and the keyboard types through the driver again" types_into_target "back three"
+  check "... and the keyboard types through the driver again" e2e_types_into_target "back three"
 fi
 
 # For the removal below, both programs run again, the settings program reading the keyboard.

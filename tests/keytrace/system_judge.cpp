@@ -213,8 +213,9 @@ class Judgement {
     // The release is there, unread: the output thread waits for the reader from the oldest byte still
     // unread, for kReaderWaitMs, before it takes the key for held.
     std::uint32_t oldestUnread = arrived;
+    // A byte read in the millisecond of the typing counts as read after it, as the trace orders them.
     for (const sim::PortRead& later : run_.reads) {
-      if (later.arrivedMs <= typed.atMs && later.atMs > typed.atMs) {
+      if (later.arrivedMs <= typed.atMs && later.atMs >= typed.atMs) {
         oldestUnread = std::min(oldestUnread, later.arrivedMs);
       }
     }
@@ -298,15 +299,21 @@ class Judgement {
       skipped.push_back(k);
     }
     lost += owed_.size() - next;
-    // The ring refuses makes with the error sound, one for each: that many may be missing.
+    // The ring refuses makes with the error sound, one for each, sounded by the program that reads: that many
+    // may be missing.
     std::uint64_t refused = 0;
-    for (const sim::Effect& effect : run_.effects) {
-      refused += effect.kind == sim::EffectKind::Sound && effect.flags == kSoundError ? 1 : 0;
+    for (std::size_t i = 0; i < run_.effects.size() && i < run_.effectProgram.size(); ++i) {
+      const sim::Effect& e = run_.effects[i];
+      refused += e.kind == sim::EffectKind::Sound && e.flags == kSoundError &&
+                         ReaderAt(e.atMs) == keytrace::ReaderOfProgram(run_, run_.effectProgram[i])
+                     ? 1
+                     : 0;
     }
-    // A program killed from outside types nothing more: what it had read and not typed went with it.
+    // A program killed from outside types nothing more: what it had read and not typed went with it. A stop
+    // that could not wait for the output thread drops what is owed, with one error sound for all of it.
     std::vector<std::size_t> counted;
     for (std::size_t k : skipped) {
-      if (KilledBeforeTyping(owed_[k])) {
+      if (KilledBeforeTyping(owed_[k]) || DroppedAtAStop(owed_[k])) {
         --lost;
       } else {
         counted.push_back(k);
@@ -320,6 +327,26 @@ class Judgement {
       Note(&verdict_.faults.lost, "never typed: " + Describe(owed_[k]));
       --excess;
     }
+  }
+
+  // Whether the program that read the byte stopped reading after it, and then sounded the error: the sound of
+  // a stop that dropped what its output thread had not typed.
+  bool DroppedAtAStop(const Owed& owed) const {
+    const sim::PortRead& r = ReadOf(owed);
+    const Reader reader = keytrace::ReaderOfProgram(run_, r.program);
+    for (std::size_t i = 0; i < run_.effects.size() && i < run_.effectProgram.size(); ++i) {
+      const sim::Effect& e = run_.effects[i];
+      if (e.kind != sim::EffectKind::Sound || e.flags != kSoundError || run_.effectProgram[i] != r.program ||
+          e.atMs < r.atMs) {
+        continue;
+      }
+      for (const keytrace::ReaderChange& change : run_.readers) {
+        if (change.atMs > r.atMs && change.atMs <= e.atMs && change.reader != reader) {
+          return true;
+        }
+      }
+    }
+    return false;
   }
 
   // Whether the program that read the byte was killed (its process ended by a kill line) after it read it.

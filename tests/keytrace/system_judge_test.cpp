@@ -1,6 +1,7 @@
 // The judge itself, on real runs of the whole system: what it must let pass (a key pressed again in the very
 // millisecond its previous press was released; keys that went with a killed program), and the same runs made
-// faulty by hand, which it must catch.
+// faulty by hand, which it must catch; and keys dropped, with the error sound, by a release that could not
+// wait for them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +23,10 @@ constexpr const char* kPressedAgainInTheSameMs =
 constexpr const char* kKilledWithKeysOwed =
     "system\nat 100 stall output 600\nat 150 send 1e 9e 30 b0 2e ae 20 a0 12 92 21 a1\nat 400 driver kill\n"
     "at 900 driver start\nat 1200 send 22 a2\nrun 5000\n";
+// Three keys read by a driver whose output thread is held up for 2.5 s when the settings program starts: the
+// release cannot wait that long, and drops them with one error sound.
+constexpr const char* kDroppedAtARelease =
+    "system\nat 100 stall output 2500\nat 150 send 1e 9e 30 b0 2e ae\nat 300 settings start\nrun 4000\n";
 // `y` tapped once.
 constexpr const char* kTapped = "system\nat 100 send 15\nat 180 send 95\nrun 4000\n";
 
@@ -61,6 +66,18 @@ TEST(SystemJudge, PassesSoundRunsAndCatchesTheSameRunsMadeFaulty) {
       {"tapped, a repeat after the release", kTapped,
        [](keytrace::SystemRun* run) { AddFakeRepeat(run, 0x59, 250); }, &judge::Faults::repeatAfterRelease},
       {"keys owed by a killed driver", kKilledWithKeysOwed, nullptr, nullptr},
+      {"keys dropped at a release, with the error sound", kDroppedAtARelease, nullptr, nullptr},
+      {"the same keys dropped without a sound", kDroppedAtARelease,
+       [](keytrace::SystemRun* run) {
+         for (std::size_t i = 0; i < run->effects.size(); ++i) {
+           if (run->effects[i].kind == sim::EffectKind::Sound) {
+             run->effects.erase(run->effects.begin() + static_cast<std::ptrdiff_t>(i));
+             run->effectProgram.erase(run->effectProgram.begin() + static_cast<std::ptrdiff_t>(i));
+             --i;
+           }
+         }
+       },
+       &judge::Faults::lost},
       {"the same keys, the driver not killed", kKilledWithKeysOwed,
        [](keytrace::SystemRun* run) {
          for (keytrace::SystemAction& action : run->actions) {
