@@ -136,8 +136,9 @@ bool StopKeyPath() {
   // 1. No further byte is taken from the port, and the key being repeated goes no further. The reader is
   // ended between two bytes: one that it has taken is decoded first (it finishes the byte and then stops by
   // itself), so that no key read is lost.
-  g_bKeyPathStopping = 1;
+  g_bKeyPathStopping = KEYPATH_STOPPING;
   const bool readerEnded = EndReaderBetweenBytes();
+  g_bKeyPathStopping = KEYPATH_READER_ENDED;
   plat::EnterLock(&g_csKeyState);
   g_nPendingChar = 0;
   g_bVkMode = 0;

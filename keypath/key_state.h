@@ -53,8 +53,13 @@ extern std::atomic<plat::Handle> g_hComPort;          // the keyboard's port; -1
 extern std::atomic<plat::Handle> g_hOutputWake;
 void WakeOutputThread();
 
-// Set by a stop of the key path (StopKeyPath) before anything else: the reader takes no further byte from the
-// port, and the output thread types what is owed, each key once, and ends. Cleared by the next start.
+// Set by a stop of the key path (StopKeyPath) before anything else (KEYPATH_STOPPING): the reader takes no
+// further byte from the port, and the output thread types what is owed, each key once. Once the reader has
+// ended (KEYPATH_READER_ENDED) nothing more can be owed, and the output thread ends when it has typed the rest:
+// it must not end before, or a key the reader was still decoding would be owed to nobody. Cleared by the next
+// start.
+inline constexpr std::uint32_t KEYPATH_STOPPING = 1;
+inline constexpr std::uint32_t KEYPATH_READER_ENDED = 2;
 extern std::atomic<std::uint32_t> g_bKeyPathStopping;
 
 // Set by the output thread as it ends by itself, having typed what was owed once the port was closed: a stop

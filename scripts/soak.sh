@@ -111,6 +111,8 @@ SWEEPS = [
      "LifecycleSweep.ExactlyTheRightProgramReadsTheKeyboardAfterEveryQuietSecond", 1),
     ("whole system: both real programs, handovers, a lost port, stalls, one judge", "tests/keytrace/keytrace_tests",
      "SystemSweep.EverySeamTypesWhatTheModelSays", 1),
+    ("whole system: stalls past every patience (0.6 to 2.5 s), one judge", "tests/keytrace/keytrace_tests",
+     "SystemSweep.StallsPastEveryPatienceTypeWhatTheModelSays", 1),
     ("whole system: a day of typing without seams, one judge", "tests/keytrace/keytrace_tests",
      "SystemSweep.ADayWithoutSeamsTypesWhatTheModelSays", 1),
 ]

@@ -66,6 +66,11 @@ class Judgement {
         verdict_.story +=
             "  " + Describe(owed) + (owed.typed ? " typed " + std::to_string(owed.typedMs) : "") + "\n";
       }
+      verdict_.story += "read:\n";
+      for (const sim::PortRead& r : run_.reads) {
+        verdict_.story += "  " + std::to_string(r.atMs) + " " + Hex(r.byte) + " arrived " +
+                          std::to_string(r.arrivedMs) + " by " + r.programName + "\n";
+      }
       verdict_.story += "typed:\n";
       for (const Typed& typed : typed_) {
         verdict_.story += "  " + std::to_string(typed.atMs) + " '" + typed.token + "'\n";
@@ -93,6 +98,19 @@ class Judgement {
         owed_.push_back({typing, i});
       }
       stopsRepeat_.push_back((run_.reads[i].byte & 0x80) == 0 && !model.LastMakeKeptRepeat());
+    }
+    // The bytes that arrived and were never read: the reads take the port's bytes in order, so each arrival's
+    // byte is either the next read or one that went unread (with a closed port, or dropped at an open).
+    std::size_t next = 0;
+    for (const sim::Arrival& arrival : run_.arrivals) {
+      for (std::uint8_t byte : arrival.bytes) {
+        if (next < run_.reads.size() && run_.reads[next].arrivedMs == arrival.atMs &&
+            run_.reads[next].byte == byte) {
+          ++next;
+        } else {
+          neverRead_.push_back(arrival.atMs);
+        }
+      }
     }
   }
 
@@ -213,10 +231,16 @@ class Judgement {
     // The release is there, unread: the output thread waits for the reader from the oldest byte still
     // unread, for kReaderWaitMs, before it takes the key for held.
     std::uint32_t oldestUnread = arrived;
-    // A byte read in the millisecond of the typing counts as read after it, as the trace orders them.
+    // A byte read in the millisecond of the typing counts as read after it, as the trace orders them. A byte
+    // never read was unread as long as the port stayed with the program it came to.
     for (const sim::PortRead& later : run_.reads) {
       if (later.arrivedMs <= typed.atMs && later.atMs >= typed.atMs) {
         oldestUnread = std::min(oldestUnread, later.arrivedMs);
+      }
+    }
+    for (std::uint32_t arrivedMs : neverRead_) {
+      if (arrivedMs <= typed.atMs && !PortChangedHandsBetween(arrivedMs, typed.atMs)) {
+        oldestUnread = std::min(oldestUnread, arrivedMs);
       }
     }
     if (typed.atMs < oldestUnread + kReaderWaitMs) {
@@ -234,11 +258,12 @@ class Judgement {
     std::uint64_t lost = 0;
     std::vector<std::size_t> skipped;
     for (const Typed& typed : typed_) {
-      // Keys whose program was killed before it typed them are gone by now: the search starts after them
-      // (in the millisecond of the kill, the killed program may still have typed).
-      while (next < owed_.size() && KilledBeforeTyping(owed_[next]) &&
-             (KillOf(owed_[next]) < typed.atMs ||
-              (KillOf(owed_[next]) == typed.atMs && typed.program != ReadOf(owed_[next]).program))) {
+      // Keys whose program was killed before it typed them, or whose stop dropped them, are gone by now: the
+      // search starts after them (in the millisecond of the kill or the drop, that program may still have
+      // typed).
+      while (next < owed_.size() && GoneAt(owed_[next]) != kNever &&
+             (GoneAt(owed_[next]) < typed.atMs ||
+              (GoneAt(owed_[next]) == typed.atMs && typed.program != ReadOf(owed_[next]).program))) {
         skipped.push_back(next);
         ++lost;
         ++next;
@@ -313,7 +338,7 @@ class Judgement {
     // that could not wait for the output thread drops what is owed, with one error sound for all of it.
     std::vector<std::size_t> counted;
     for (std::size_t k : skipped) {
-      if (KilledBeforeTyping(owed_[k]) || DroppedAtAStop(owed_[k])) {
+      if (GoneAt(owed_[k]) != kNever) {
         --lost;
       } else {
         counted.push_back(k);
@@ -329,9 +354,16 @@ class Judgement {
     }
   }
 
-  // Whether the program that read the byte stopped reading after it, and then sounded the error: the sound of
-  // a stop that dropped what its output thread had not typed.
-  bool DroppedAtAStop(const Owed& owed) const {
+  // When the key went without being typed: its program killed after reading it, or its stop dropping it;
+  // kNever if neither.
+  std::uint32_t GoneAt(const Owed& owed) const {
+    const std::uint32_t killed = KillOf(owed);
+    return killed != kNever ? killed : DropOf(owed);
+  }
+
+  // When the program that read the byte, having stopped reading after it, sounded the error: the sound of a
+  // stop that dropped what its output thread had not typed. kNever if it did not.
+  std::uint32_t DropOf(const Owed& owed) const {
     const sim::PortRead& r = ReadOf(owed);
     const Reader reader = keytrace::ReaderOfProgram(run_, r.program);
     for (std::size_t i = 0; i < run_.effects.size() && i < run_.effectProgram.size(); ++i) {
@@ -342,15 +374,12 @@ class Judgement {
       }
       for (const keytrace::ReaderChange& change : run_.readers) {
         if (change.atMs > r.atMs && change.atMs <= e.atMs && change.reader != reader) {
-          return true;
+          return e.atMs;
         }
       }
     }
-    return false;
+    return kNever;
   }
-
-  // Whether the program that read the byte was killed (its process ended by a kill line) after it read it.
-  bool KilledBeforeTyping(const Owed& owed) const { return KillOf(owed) != kNever; }
 
   // When the program that read the byte was killed after reading it; kNever if it was not.
   std::uint32_t KillOf(const Owed& owed) const {
@@ -464,6 +493,7 @@ class Judgement {
   const std::vector<std::uint32_t>& quiet_;
   std::vector<Owed> owed_;
   std::vector<bool> stopsRepeat_;  // for every read: a make that stops the key being repeated
+  std::vector<std::uint32_t> neverRead_;  // when each byte that was never read arrived
   std::vector<Typed> typed_;
   Verdict verdict_;
   std::map<std::uint64_t*, int> shown_;

@@ -2,9 +2,9 @@
 // handheld, a typist with rollover and bursts who holds Shift, Fn and Ctrl across everything and toggles
 // Caps Lock, the settings program started, clicked and ended every way or killed, wake-ups, the port pulled
 // and put back under either program, stalls of 1 to 600 ms on either thread (the reader often held longer
-// than the output thread, and short hiccups around releases near a repeat's deadline), now and then on a
-// device that never stored a setting. One judge (system_judge.h) checks every run against the reference
-// model.
+// than the output thread, and short hiccups around releases near a repeat's deadline; in a sweep of its own,
+// stalls of up to 2.5 s), now and then on a device that never stored a setting. One judge (system_judge.h)
+// checks every run against the reference model.
 //
 // Replay a seed: NIMBRA_SEED_FIRST=<seed> NIMBRA_SEED_COUNT=1 keytrace_tests --gtest_filter=SystemSweep.*
 // prints its script, which `keytrace --seed <seed>` plays alone.
@@ -41,7 +41,10 @@ struct Line {
 class Day {
  public:
   // `seams` false: only the typist, with no program started or ended, no port lost and no stall.
-  Day(std::uint64_t seed, bool seams) : rng_(seed), seams_(seams) {}
+  // `longStalls`: one stall in three of the longer ones lasts 0.6 to 2.5 s, past the output thread's patience
+  // with the reader (500 ms) and the stop's wait for the output thread (1 s).
+  Day(std::uint64_t seed, bool seams, bool longStalls = false)
+      : rng_(seed), seams_(seams), longStalls_(longStalls) {}
 
   std::uint32_t Between(std::uint32_t lo, std::uint32_t hi) {
     return lo + static_cast<std::uint32_t>(rng_() % (hi - lo + 1));
@@ -152,7 +155,7 @@ class Day {
     const std::uint32_t count = seams_ ? Between(0, 3) : 0;
     for (std::uint32_t i = 0; i < count && fromMs + 10 < untilMs; ++i) {
       const std::uint32_t at = Between(fromMs, untilMs);
-      const std::uint32_t length = OneIn(2) ? Between(1, 40) : Between(1, 600);
+      const std::uint32_t length = OneIn(2) ? Between(1, 40) : Longer(1);
       const std::uint32_t kind = Between(0, 3);
       if (kind == 0) {
         At(at, "stall all " + std::to_string(length));
@@ -162,12 +165,17 @@ class Day {
         At(at, "stall reader " + std::to_string(length));
       } else {
         // The reader held longer than the output thread, which starts its own stall a little later.
-        const std::uint32_t readerMs = Between(20, 600);
+        const std::uint32_t readerMs = Longer(20);
         At(at, "stall reader " + std::to_string(readerMs));
         At(at + Between(0, readerMs / 2), "stall output " + std::to_string(Between(1, readerMs - 1)));
       }
-      stalledUntil_ = std::max(stalledUntil_, at + 700);
+      stalledUntil_ = std::max(stalledUntil_, at + (longStalls_ ? 3200 : 700));
     }
+  }
+
+  // A stall of `from` to 600 ms, or now and then a long one.
+  std::uint32_t Longer(std::uint32_t from) {
+    return longStalls_ && OneIn(3) ? Between(600, 2500) : Between(from, 600);
   }
 
   std::string Action() {
@@ -203,6 +211,7 @@ class Day {
 
   std::mt19937_64 rng_;
   bool seams_ = true;
+  bool longStalls_ = false;
   bool fresh_ = false;
   std::uint32_t t_ = 0;
   std::uint32_t lastUp_ = 0;
@@ -213,7 +222,8 @@ class Day {
 
 // Plays `count` days from seed `first` (unless the environment says otherwise) and judges each; prints the
 // judge's line for the soak.
-void SweepDays(const char* name, bool seams, std::uint64_t first, std::uint64_t count) {
+void SweepDays(const char* name, bool seams, std::uint64_t first, std::uint64_t count,
+               bool longStalls = false) {
   judge::Faults total;
   bool shown = false;
   std::uint64_t firstRun = 0;
@@ -225,7 +235,7 @@ void SweepDays(const char* name, bool seams, std::uint64_t first, std::uint64_t 
     for (std::uint64_t seed : seeds) {
       firstRun = run == 0 ? seed : firstRun;
       ++run;
-      Day day(seed, seams);
+      Day day(seed, seams, longStalls);
       const std::string text = day.Build();
       keytrace::Script script;
       keytrace::ParseError error;
@@ -253,6 +263,16 @@ TEST(SystemSweep, EverySeamTypesWhatTheModelSays) {
     GTEST_SKIP() << known_faults::Reason("SystemSweep");
   }
   SweepDays("SystemSweep.EverySeamTypesWhatTheModelSays", true, 1, 25);
+}
+
+// The same days with stalls past every patience of the programs: a reader held past the output thread's wait
+// (which then repeats a key held as far as it knows), an output thread held past a stop's wait (which then
+// drops what is owed, with the error sound).
+TEST(SystemSweep, StallsPastEveryPatienceTypeWhatTheModelSays) {
+  if (known_faults::Skip("SystemSweep")) {
+    GTEST_SKIP() << known_faults::Reason("SystemSweep");
+  }
+  SweepDays("SystemSweep.StallsPastEveryPatienceTypeWhatTheModelSays", true, 1, 25, /*longStalls=*/true);
 }
 
 // The same typist with no seam at all: the model and the programs agree on every key, modifier and layer.
