@@ -55,9 +55,9 @@ void WakeOutputThread();
 
 // Set by a stop of the key path (StopKeyPath) before anything else (KEYPATH_STOPPING): the reader takes no
 // further byte from the port, and the output thread types what is owed, each key once. Once the reader has
-// ended (KEYPATH_READER_ENDED) nothing more can be owed, and the output thread ends when it has typed the rest:
-// it must not end before, or a key the reader was still decoding would be owed to nobody. Cleared by the next
-// start.
+// ended (KEYPATH_READER_ENDED) nothing more can be owed, and the output thread ends when it has typed the
+// rest: it must not end before, or a key the reader was still decoding would be owed to nobody. Cleared by
+// the next start.
 inline constexpr std::uint32_t KEYPATH_STOPPING = 1;
 inline constexpr std::uint32_t KEYPATH_READER_ENDED = 2;
 extern std::atomic<std::uint32_t> g_bKeyPathStopping;

@@ -73,9 +73,9 @@ bool WaitForWake(std::uint32_t timeoutMs) {
 }
 
 // Nothing to do: nothing owed, the port open. Sleeps without a time-out until the decoder (or the closing
-// of the port, or a stop once its reader has ended) wakes the thread; a wake-up used up by an earlier wait was
-// for a change that this test sees, so none is missed. While a stop waits for the reader to finish a byte,
-// that byte may still be owed: the thread waits for it.
+// of the port, or a stop once its reader has ended) wakes the thread; a wake-up used up by an earlier wait
+// was for a change that this test sees, so none is missed. While a stop waits for the reader to finish a
+// byte, that byte may still be owed: the thread waits for it.
 void WaitForWork() {
   for (;;) {
     plat::EnterLock(&g_csKeyState);
@@ -314,7 +314,8 @@ bool SomethingOwed() {
 // each key once; the thread then tells the stop that it is done.
 std::uint32_t OutputThread() {
   plat::Char title[TITLE_BUFFER_CHARS];  // reused for every key
-  while ((g_hComPort != plat::kInvalidHandle && g_bKeyPathStopping != KEYPATH_READER_ENDED) || SomethingOwed()) {
+  while ((g_hComPort != plat::kInvalidHandle && g_bKeyPathStopping != KEYPATH_READER_ENDED) ||
+         SomethingOwed()) {
     OutputPass(title);
   }
   if (const plat::Handle ended = g_hOutputEnded; ended != 0) {

@@ -114,11 +114,6 @@ std::vector<plat::Handle> ProgramThreads(plat::Handle program) {
   return out;
 }
 
-plat::Handle ThreadProgram(plat::Handle thread) {
-  Thread* t = ThreadByHandle(thread, false);
-  return t && t->program ? t->program->handle : 0;
-}
-
 plat::Instance ProgramInstance(const std::string& name) {
   return InstanceForName(name);
 }

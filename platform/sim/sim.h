@@ -109,8 +109,6 @@ void KillProgram(plat::Handle program);
 int ProgramExitCode(plat::Handle program);
 // The threads of a program that have not ended, main thread first.
 std::vector<plat::Handle> ProgramThreads(plat::Handle program);
-// The program a thread belongs to (0 for none).
-plat::Handle ThreadProgram(plat::Handle thread);
 // The module instance that programs of that name get (the same value for the world's life).
 plat::Instance ProgramInstance(const std::string& name);
 
@@ -435,6 +433,7 @@ struct Effect {
   std::u16string text, caption;  // pulse: event name; message box: text and caption
   bool underLock = false;        // the thread that made the effect held a lock at that moment
   plat::Handle thread = 0;       // the thread that made it
+  plat::Handle program = 0;      // the program of that thread then (0 for the test's own thread)
 };
 
 const std::vector<Effect>& Trace();

@@ -14,6 +14,8 @@ Effect& Record(EffectKind kind) {
   e.kind = kind;
   e.underLock = HoldsAnyLock(Self());
   e.thread = Self()->handle;
+  const Program* program = ProgramOf(Self());
+  e.program = program != nullptr ? program->handle : 0;
   w.trace.push_back(std::move(e));
   return w.trace.back();
 }

@@ -356,10 +356,7 @@ class Judgement {
 
   // When the key went without being typed: its program killed after reading it, or its stop dropping it;
   // kNever if neither.
-  std::uint32_t GoneAt(const Owed& owed) const {
-    const std::uint32_t killed = KillOf(owed);
-    return killed != kNever ? killed : DropOf(owed);
-  }
+  std::uint32_t GoneAt(const Owed& owed) const { return std::min(KillOf(owed), DropOf(owed)); }
 
   // When the program that read the byte, having stopped reading after it, sounded the error: the sound of a
   // stop that dropped what its output thread had not typed. kNever if it did not.
@@ -492,7 +489,7 @@ class Judgement {
   const keytrace::SystemRun& run_;
   const std::vector<std::uint32_t>& quiet_;
   std::vector<Owed> owed_;
-  std::vector<bool> stopsRepeat_;  // for every read: a make that stops the key being repeated
+  std::vector<bool> stopsRepeat_;         // for every read: a make that stops the key being repeated
   std::vector<std::uint32_t> neverRead_;  // when each byte that was never read arrived
   std::vector<Typed> typed_;
   Verdict verdict_;

@@ -401,7 +401,7 @@ SystemRun RunSystem(const Script& script, std::uint64_t seed) {
   run.arrivals = sim::ArrivalHistory(kPort);
   run.reads = sim::ReadHistory(kPort);
   for (const sim::Effect& effect : run.effects) {
-    run.effectProgram.push_back(sim::ThreadProgram(effect.thread));
+    run.effectProgram.push_back(effect.program);
   }
   for (const std::string& error : sim::Errors()) {
     run.simErrors.push_back(error);
