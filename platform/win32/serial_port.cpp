@@ -381,14 +381,16 @@ bool WaitCommEvent(Handle port, std::uint32_t* events) {
     const DWORD woken = WaitForMultipleObjects(end == nullptr ? 1 : 2, objects, FALSE, INFINITE);
     if (woken == WAIT_OBJECT_0 + 1) {
       // Ended while waiting: cancel the wait, give the system a moment to let go of it, and leave it to
-      // the port when it does not.
+      // the port when it does not (a later wait adopts it, the close cuts it short). The moment is short:
+      // the end of a reader is on the way of a release of the keyboard, and Wine lets go of a cancelled
+      // serial read only at its next poll, some 100 ms later.
       AcquireSRWLockExclusive(&g_portsLock);
       if (!record->fileClosed) {
         record->waitCancelled = true;
         CancelIoEx(record->file, &record->wait);
       }
       ReleaseSRWLockExclusive(&g_portsLock);
-      AwaitWait(record, 100);
+      AwaitWait(record, 10);
       AcquireSRWLockExclusive(&g_portsLock);
       record->waiting = false;
       ReleaseSRWLockExclusive(&g_portsLock);
