@@ -14,6 +14,7 @@ constexpr std::uint32_t kReaderWaitMs = 500;  // how long the output thread wait
 constexpr std::uint32_t kReturnMs = 2000;     // the keyboard types again within this of a port's return
 constexpr std::uint32_t kInFlightMs = 1000;   // a key read this close to a quiet moment may still be typing
 constexpr std::uint32_t kRepeatCap = 30;
+constexpr std::uint32_t kSameMomentMs = 2;
 constexpr std::uint32_t kSoundError = 0x10;
 constexpr std::size_t kResyncWindow = 4;
 constexpr std::uint32_t kNever = 0xFFFFFFFFu;
@@ -56,6 +57,7 @@ class Judgement {
     BuildOwed();
     typed_ = TypedTokens(run_);
     Match();
+    CheckUnread();
     CheckQuietMoments();
     for (const std::string& error : run_.simErrors) {
       Note(&verdict_.faults.simulator, "simulator: " + error);
@@ -109,6 +111,7 @@ class Judgement {
           ++next;
         } else {
           neverRead_.push_back(arrival.atMs);
+          neverReadByte_.push_back(byte);
         }
       }
     }
@@ -354,6 +357,45 @@ class Judgement {
     }
   }
 
+  // A byte that reached a program while it read is read, unless that program was told to stop reading (a
+  // handover, a click, the port pulled, a kill, the desktop) before its reader could take the byte: when it
+  // came, or when a stall that held the reader then ended. Bytes that came to a closed port are no arrivals.
+  void CheckUnread() {
+    for (std::size_t i = 0; i < neverRead_.size(); ++i) {
+      const std::uint32_t t = neverRead_[i];
+      const Reader reader = ReaderAt(t);
+      // In the millisecond in which a program takes the port, its set-up and a byte come in either order.
+      std::uint32_t began = 0;
+      for (const keytrace::ReaderChange& change : run_.readers) {
+        began = change.atMs <= t ? change.atMs : began;
+      }
+      if (reader == Reader::Nobody || began == t) {
+        continue;
+      }
+      std::uint32_t due = t;
+      for (const keytrace::AppliedStall& stall : run_.stalls) {
+        const bool holdsReader =
+            stall.stalled == keytrace::ScriptEvent::Stalled::All ||
+            (stall.stalled == keytrace::ScriptEvent::Stalled::Reader && stall.of == reader);
+        if (holdsReader && stall.atMs <= due && due < stall.atMs + stall.forMs) {
+          due = stall.atMs + stall.forMs;
+        }
+      }
+      // Told since this reader began.
+      bool told = false;
+      for (const keytrace::SystemAction& action : run_.actions) {
+        const bool stops = action.done && !(action.kind == keytrace::ScriptEvent::Kind::Settings &&
+                                            (action.action == "focus" || action.action == "tick"));
+        told = told || (stops && action.atMs >= began && action.atMs <= due + kSameMomentMs);
+      }
+      if (!told) {
+        Note(&verdict_.faults.lost, "never read: byte " + Hex(neverReadByte_[i]) + " arrived " +
+                                        std::to_string(t) + " while the " + keytrace::ReaderName(reader) +
+                                        " read");
+      }
+    }
+  }
+
   // When the key went without being typed: its program killed after reading it, or its stop dropping it;
   // kNever if neither.
   std::uint32_t GoneAt(const Owed& owed) const { return std::min(KillOf(owed), DropOf(owed)); }
@@ -369,8 +411,10 @@ class Judgement {
           e.atMs < r.atMs) {
         continue;
       }
+      // Who reads is written after the effects of its millisecond: a change in the millisecond of the read
+      // came after it.
       for (const keytrace::ReaderChange& change : run_.readers) {
-        if (change.atMs > r.atMs && change.atMs <= e.atMs && change.reader != reader) {
+        if (change.atMs >= r.atMs && change.atMs <= e.atMs && change.reader != reader) {
           return e.atMs;
         }
       }
@@ -410,6 +454,32 @@ class Judgement {
     for (const keytrace::ProgramLife& life : run_.lives) {
       if (life.kind == kind && life.startMs <= ms && ms < life.endMs) {
         return true;
+      }
+    }
+    return false;
+  }
+
+  // Whether the Settings page of the settings program running at `ms` shows the keyboard off though the
+  // user's last click chose on: a box told that the port could not be had since its last tick (or its
+  // start), and the keyboard is the driver's again.
+  bool ShownOff(std::uint32_t ms) const {
+    for (const keytrace::ProgramLife& life : run_.lives) {
+      if (life.kind != Reader::Settings || life.startMs > ms || ms >= life.endMs) {
+        continue;
+      }
+      std::uint32_t since = life.startMs;
+      for (const keytrace::SystemAction& action : run_.actions) {
+        if (action.done && action.atMs <= ms && action.atMs >= since &&
+            action.kind == keytrace::ScriptEvent::Kind::Settings && action.action == "tick") {
+          since = action.atMs;
+        }
+      }
+      for (std::size_t i = 0; i < run_.effects.size() && i < run_.effectProgram.size(); ++i) {
+        const sim::Effect& e = run_.effects[i];
+        if (e.kind == sim::EffectKind::MessageBox && run_.effectProgram[i] == life.program &&
+            e.atMs >= since && e.atMs <= ms) {
+          return true;
+        }
       }
     }
     return false;
@@ -470,7 +540,7 @@ class Judgement {
         Note(&verdict_.faults.silent, std::to_string(q) + ": nobody reads the keyboard" +
                                           (Alive(Reader::Settings, q) ? " (the settings program runs)" : ""));
       }
-      if (enabled && !pulled && Alive(Reader::Settings, q) && reader == Reader::Driver) {
+      if (enabled && !pulled && Alive(Reader::Settings, q) && reader == Reader::Driver && !ShownOff(q)) {
         Note(&verdict_.faults.silent,
              std::to_string(q) + ": the driver reads while the settings program has the keyboard ticked");
       }
@@ -491,6 +561,7 @@ class Judgement {
   std::vector<Owed> owed_;
   std::vector<bool> stopsRepeat_;         // for every read: a make that stops the key being repeated
   std::vector<std::uint32_t> neverRead_;  // when each byte that was never read arrived
+  std::vector<std::uint8_t> neverReadByte_;
   std::vector<Typed> typed_;
   Verdict verdict_;
   std::map<std::uint64_t*, int> shown_;

@@ -9,8 +9,9 @@
 // not after its release was read, nor sooner than 500 ms after the oldest byte still unread. At each quiet
 // moment: no key down in the target, nothing read a second or more before it still untyped, somebody reads
 // unless the port is out, the user's click chose off, no program runs or the port came back less than 2 s
-// ago, the driver does not read while the settings program has the box ticked, and InitedFlag holds the
-// last click.
+// ago, the driver does not read while the settings program has the box ticked (and shown ticked: a box that
+// told it could not have the port shows it off), and InitedFlag holds the last click. A byte that reached a
+// program while it read is read, unless the program was told to stop before its reader could take it.
 //
 // Not judged: when repeats come and whether they come at all (the cases check the timing); the window that
 // typing goes to; the foreground rules (Notes); sounds, pulses and boxes; which of two programs reads when

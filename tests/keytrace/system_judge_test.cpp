@@ -1,7 +1,7 @@
 // The judge itself, on real runs of the whole system: what it must let pass (a key pressed again in the very
-// millisecond its previous press was released; keys that went with a killed program), and the same runs made
-// faulty by hand, which it must catch; and keys dropped, with the error sound, by a release that could not
-// wait for them.
+// millisecond its previous press was released; keys that went with a killed program; the driver reading while
+// a settings program could not have the port), and the same runs made faulty by hand, which it must catch;
+// and keys dropped, with the error sound, by a release that could not wait for them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,6 +29,17 @@ constexpr const char* kDroppedAtARelease =
     "system\nat 100 stall output 2500\nat 150 send 1e 9e 30 b0 2e ae\nat 300 settings start\nrun 4000\n";
 // `y` tapped once.
 constexpr const char* kTapped = "system\nat 100 send 15\nat 180 send 95\nrun 4000\n";
+// The adapter not yet plugged in when the settings program starts, with no driver running: its page cannot
+// open the port, says so and shows the keyboard off; a driver started then reads once the adapter is there.
+constexpr const char* kAbsentUnderTheSettingsProgram =
+    "system\ndriver none\nat 0 port pull\nat 100 settings start\nat 1200 driver start\nat 1300 port return\n"
+    "at 3000 send 15 95\nrun 4000\n";
+
+// The run as if the reader had never taken the `nth` byte it read.
+void ForgetRead(keytrace::SystemRun* run, std::size_t nth) {
+  ASSERT_LT(nth, run->reads.size());
+  run->reads.erase(run->reads.begin() + static_cast<std::ptrdiff_t>(nth));
+}
 
 // Another copy of the first typing of `vk`, `afterMs` later: a repeat the program never made.
 void AddFakeRepeat(keytrace::SystemRun* run, std::uint32_t vk, std::uint32_t afterMs) {
@@ -65,6 +76,19 @@ TEST(SystemJudge, PassesSoundRunsAndCatchesTheSameRunsMadeFaulty) {
        [](keytrace::SystemRun* run) { AddFakeRepeat(run, 0x59, 1000); }, &judge::Faults::repeatAfterRelease},
       {"tapped, a repeat after the release", kTapped,
        [](keytrace::SystemRun* run) { AddFakeRepeat(run, 0x59, 250); }, &judge::Faults::repeatAfterRelease},
+      {"tapped, its release never read though the driver read on", kTapped,
+       [](keytrace::SystemRun* run) { ForgetRead(run, 1); }, &judge::Faults::lost},
+      {"the port absent under the settings program: the driver reads", kAbsentUnderTheSettingsProgram,
+       nullptr, nullptr},
+      {"the same, the settings program's box never shown", kAbsentUnderTheSettingsProgram,
+       [](keytrace::SystemRun* run) {
+         for (sim::Effect& effect : run->effects) {
+           if (effect.kind == sim::EffectKind::MessageBox) {
+             effect.kind = sim::EffectKind::Pulse;
+           }
+         }
+       },
+       &judge::Faults::silent},
       {"keys owed by a killed driver", kKilledWithKeysOwed, nullptr, nullptr},
       {"keys dropped at a release, with the error sound", kDroppedAtARelease, nullptr, nullptr},
       {"the same keys dropped without a sound", kDroppedAtARelease,

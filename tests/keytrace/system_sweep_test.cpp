@@ -3,8 +3,9 @@
 // Caps Lock, the settings program started, clicked and ended every way or killed, wake-ups, the port pulled
 // and put back under either program, stalls of 1 to 600 ms on either thread (the reader often held longer
 // than the output thread, and short hiccups around releases near a repeat's deadline; in a sweep of its own,
-// stalls of up to 2.5 s), now and then on a device that never stored a setting. One judge (system_judge.h)
-// checks every run against the reference model.
+// stalls of up to 2.5 s), now and then on a device that never stored a setting or with the adapter plugged in
+// only after the driver's start, and bytes of any value among the keys (a loose plug). One judge
+// (system_judge.h) checks every run against the reference model.
 //
 // Replay a seed: NIMBRA_SEED_FIRST=<seed> NIMBRA_SEED_COUNT=1 keytrace_tests --gtest_filter=SystemSweep.*
 // prints its script, which `keytrace --seed <seed>` plays alone.
@@ -53,6 +54,14 @@ class Day {
 
   std::string Build() {
     fresh_ = OneIn(5) && seams_;
+    // Now and then the adapter is plugged in only after the driver's start, or just before it.
+    absentAtStart_ = OneIn(6) && seams_;
+    if (absentAtStart_) {
+      const std::uint32_t startMs = Between(50, 2000);
+      At(0, "port pull");
+      At(startMs, "driver start");
+      At(Between(20, startMs + 3000), "port return");
+    }
     t_ = Between(100, 400);
     const std::uint32_t segments = Between(5, 9);
     for (std::uint32_t s = 0; s < segments; ++s) {
@@ -61,7 +70,9 @@ class Day {
     std::stable_sort(lines_.begin(), lines_.end(),
                      [](const Line& a, const Line& b) { return a.atMs < b.atMs; });
     // Now and then a device on which no setting was ever stored.
-    std::string text = fresh_ ? "system\nstored none\n" : "system\n";
+    std::string text = "system\n";
+    text += absentAtStart_ ? "driver none\n" : "";
+    text += fresh_ ? "stored none\n" : "";
     for (const Line& line : lines_) {
       text += "at " + std::to_string(line.atMs) + " " + line.text + "\n";
     }
@@ -93,6 +104,15 @@ class Day {
   void Typing(std::uint32_t untilMs) {
     std::vector<std::uint32_t> upAt(256, 0);
     while (t_ + 300 < untilMs) {
+      if (seams_ && OneIn(25)) {  // what a keyboard with a loose plug sends: any byte at all
+        std::vector<std::uint8_t> noise;
+        for (std::uint32_t n = Between(1, 3); n > 0; --n) {
+          noise.push_back(static_cast<std::uint8_t>(rng_()));
+        }
+        Send(t_, noise);
+        t_ += Between(5, 120);
+        continue;
+      }
       const std::uint32_t pick = Between(0, 9);
       if (pick <= 4) {  // a letter, with rollover
         std::uint8_t key = kLetters[rng_() % std::size(kLetters)];
@@ -213,6 +233,7 @@ class Day {
   bool seams_ = true;
   bool longStalls_ = false;
   bool fresh_ = false;
+  bool absentAtStart_ = false;
   std::uint32_t t_ = 0;
   std::uint32_t lastUp_ = 0;
   std::uint32_t stalledUntil_ = 0;
