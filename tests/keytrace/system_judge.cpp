@@ -58,6 +58,7 @@ class Judgement {
     typed_ = TypedTokens(run_);
     Match();
     CheckUnread();
+    CheckReadsWhileHeld();
     CheckQuietMoments();
     for (const std::string& error : run_.simErrors) {
       Note(&verdict_.faults.simulator, "simulator: " + error);
@@ -187,6 +188,12 @@ class Judgement {
     }
     if (typed.program != r.program || PortChangedBetween(r.atMs, typed.atMs)) {
       Note(&verdict_.faults.lateAfterRelease, what + " after its program let the keyboard go");
+      return;
+    }
+    if (const std::uint32_t since = HeldSince(typed.atMs);
+        since != kNever && typed.atMs > PastStallsOfAll(since) + kSameMomentMs) {
+      Note(&verdict_.faults.whileHeld,
+           what + " after the desktop stopped the keyboard at " + std::to_string(since));
       return;
     }
     for (std::size_t i = key->read + 1; i < run_.reads.size() && run_.reads[i].atMs < typed.atMs; ++i) {
@@ -396,6 +403,64 @@ class Judgement {
     }
   }
 
+  // Since when the desktop holds the keyboard at `ms` (a locked screen, the session away from the console,
+  // sleep): the start of the oldest reason still on; kNever when none is.
+  std::uint32_t HeldSince(std::uint32_t ms) const {
+    std::uint32_t locked = kNever, away = kNever, asleep = kNever;
+    for (const keytrace::SystemAction& action : run_.actions) {
+      if (!action.done || action.atMs > ms) {
+        continue;
+      }
+      const std::string& a = action.action;
+      std::uint32_t* reason = a == "lock" || a == "unlock"          ? &locked
+                              : a == "disconnect" || a == "connect" ? &away
+                              : a == "sleep" || a == "resume"       ? &asleep
+                                                                    : nullptr;
+      if (reason != nullptr) {
+        const bool on = a == "lock" || a == "disconnect" || a == "sleep";
+        *reason = on ? std::min(*reason, action.atMs) : kNever;
+      }
+    }
+    return std::min({locked, away, asleep});
+  }
+
+  // When the last reason of the desktop at or before `ms` ended (0 if none did).
+  std::uint32_t HoldEndedAt(std::uint32_t ms) const {
+    std::uint32_t ended = 0;
+    for (const keytrace::SystemAction& action : run_.actions) {
+      const std::string& a = action.action;
+      if (action.done && action.atMs <= ms && (a == "unlock" || a == "connect" || a == "resume")) {
+        ended = action.atMs;
+      }
+    }
+    return ended;
+  }
+
+  // `ms`, or the end of a stall of every thread that held the programs up then (their answer to the desktop
+  // comes after it).
+  std::uint32_t PastStallsOfAll(std::uint32_t ms) const {
+    for (const keytrace::AppliedStall& stall : run_.stalls) {
+      if (stall.stalled == keytrace::ScriptEvent::Stalled::All && stall.atMs <= ms &&
+          ms < stall.atMs + stall.forMs) {
+        ms = stall.atMs + stall.forMs;
+      }
+    }
+    return ms;
+  }
+
+  // No byte is read once the desktop holds the keyboard: what the user types at a locked screen, for another
+  // user or at a sleeping machine is never typed.
+  void CheckReadsWhileHeld() {
+    for (const sim::PortRead& r : run_.reads) {
+      const std::uint32_t since = HeldSince(r.atMs);
+      if (since != kNever && r.atMs > PastStallsOfAll(since) + kSameMomentMs) {
+        Note(&verdict_.faults.whileHeld, std::to_string(r.atMs) + ": byte " + Hex(r.byte) + " read by " +
+                                             r.programName + " while the desktop held the keyboard (since " +
+                                             std::to_string(since) + ")");
+      }
+    }
+  }
+
   // When the key went without being typed: its program killed after reading it, or its stop dropping it;
   // kNever if neither.
   std::uint32_t GoneAt(const Owed& owed) const { return std::min(KillOf(owed), DropOf(owed)); }
@@ -536,11 +601,18 @@ class Judgement {
       }
       const bool someone = Alive(Reader::Driver, q) || Alive(Reader::Settings, q);
       const Reader reader = ReaderAt(q);
-      if (!pulled && enabled && someone && q >= returned + kReturnMs && reader == Reader::Nobody) {
+      const bool held = HeldSince(q) != kNever;
+      if (held && reader != Reader::Nobody) {
+        Note(&verdict_.faults.silent, std::to_string(q) + ": the " + keytrace::ReaderName(reader) +
+                                          " reads while the desktop holds the keyboard");
+      }
+      returned = std::max(returned, HoldEndedAt(q));
+      if (!held && !pulled && enabled && someone && q >= returned + kReturnMs && reader == Reader::Nobody) {
         Note(&verdict_.faults.silent, std::to_string(q) + ": nobody reads the keyboard" +
                                           (Alive(Reader::Settings, q) ? " (the settings program runs)" : ""));
       }
-      if (enabled && !pulled && Alive(Reader::Settings, q) && reader == Reader::Driver && !ShownOff(q)) {
+      if (!held && enabled && !pulled && Alive(Reader::Settings, q) && reader == Reader::Driver &&
+          !ShownOff(q)) {
         Note(&verdict_.faults.silent,
              std::to_string(q) + ": the driver reads while the settings program has the keyboard ticked");
       }
@@ -583,6 +655,7 @@ void Faults::Add(const Faults& o) {
   repeatAfterRelease += o.repeatAfterRelease;
   lateAfterRelease += o.lateAfterRelease;
   silent += o.silent;
+  whileHeld += o.whileHeld;
   keyLeftDown += o.keyLeftDown;
   settingLost += o.settingLost;
   simulator += o.simulator;
@@ -592,8 +665,9 @@ std::string Faults::Columns() const {
   auto u = [](std::uint64_t v) { return std::to_string(v); };
   return "typed_wrong=" + u(wrong) + " typed_lost=" + u(lost) + " typed_twice=" + u(twice) +
          " repeat_after_release=" + u(repeatAfterRelease) + " typed_after_release=" + u(lateAfterRelease) +
-         " nobody_reads=" + u(silent) + " key_unbalanced=" + u(keyLeftDown) +
-         " setting_not_stored=" + u(settingLost) + " simulator=" + u(simulator);
+         " nobody_reads=" + u(silent) + " typed_while_held=" + u(whileHeld) +
+         " key_unbalanced=" + u(keyLeftDown) + " setting_not_stored=" + u(settingLost) +
+         " simulator=" + u(simulator);
 }
 
 std::vector<Typed> TypedTokens(const keytrace::SystemRun& run) {

@@ -9,9 +9,12 @@
 // not after its release was read, nor sooner than 500 ms after the oldest byte still unread. At each quiet
 // moment: no key down in the target, nothing read a second or more before it still untyped, somebody reads
 // unless the port is out, the user's click chose off, no program runs or the port came back less than 2 s
-// ago, the driver does not read while the settings program has the box ticked (and shown ticked: a box that
+// ago (or the desktop let the keyboard go less than 2 s ago; while it holds it, nobody reads), the driver
+// does not read while the settings program has the box ticked (and shown ticked: a box that
 // told it could not have the port shows it off), and InitedFlag holds the last click. A byte that reached a
-// program while it read is read, unless the program was told to stop before its reader could take it.
+// program while it read is read, unless the program was told to stop before its reader could take it. Once
+// the desktop holds the keyboard (a locked screen, a switch of user, sleep), no byte is read and no key
+// repeats until it lets go.
 //
 // Not judged: when repeats come and whether they come at all (the cases check the timing); the window that
 // typing goes to; the foreground rules (Notes); sounds, pulses and boxes; which of two programs reads when
@@ -36,14 +39,17 @@ struct Faults {
   std::uint64_t repeatAfterRelease = 0;  // a repeat after its key's release had been read, or came within
                                          // 500 ms of its arrival
   std::uint64_t lateAfterRelease = 0;    // typed after its program let go of the port, or by another one
-  std::uint64_t silent = 0;              // nobody reads at a quiet moment without the user's choice
+  std::uint64_t silent = 0;              // nobody reads at a quiet moment without the user's choice, or
+                                         // somebody reads while the desktop holds the keyboard
+  std::uint64_t whileHeld = 0;           // read or repeated after the desktop stopped the keyboard (a
+                                         // locked screen, the session away from the console, sleep)
   std::uint64_t keyLeftDown = 0;         // a key left down in the target at a quiet moment
   std::uint64_t settingLost = 0;         // the stored InitedFlag is not what the user's last click chose
   std::uint64_t simulator = 0;           // deadlocks, lock misuse, a module that did not load
 
   std::uint64_t Total() const {
-    return wrong + lost + twice + repeatAfterRelease + lateAfterRelease + silent + keyLeftDown + settingLost +
-           simulator;
+    return wrong + lost + twice + repeatAfterRelease + lateAfterRelease + silent + whileHeld + keyLeftDown +
+           settingLost + simulator;
   }
   void Add(const Faults& other);
   // "wrong=0 lost=0 ..." as the soak reads it.

@@ -4,7 +4,8 @@
 // and put back under either program, stalls of 1 to 600 ms on either thread (the reader often held longer
 // than the output thread, and short hiccups around releases near a repeat's deadline; in a sweep of its own,
 // stalls of up to 2.5 s), now and then on a device that never stored a setting or with the adapter plugged in
-// only after the driver's start, and bytes of any value among the keys (a loose plug). One judge
+// only after the driver's start, bytes of any value among the keys (a loose plug), and a desktop's locked
+// screens, switches of user and sleep. One judge
 // (system_judge.h) checks every run against the reference model.
 //
 // Replay a seed: NIMBRA_SEED_FIRST=<seed> NIMBRA_SEED_COUNT=1 keytrace_tests --gtest_filter=SystemSweep.*
@@ -199,19 +200,40 @@ class Day {
   }
 
   std::string Action() {
-    static const char* const kActions[] = {"settings start", "settings start",  "settings start",
-                                           "settings ok",    "settings cancel", "settings close",
-                                           "settings kill",  "settings untick", "settings tick",
-                                           "settings tick",  "settings focus",  "port pull",
-                                           "wake",           "driver kill",     ""};
+    static const char* const kActions[] = {"settings start",
+                                           "settings start",
+                                           "settings start",
+                                           "settings ok",
+                                           "settings cancel",
+                                           "settings close",
+                                           "settings kill",
+                                           "settings untick",
+                                           "settings tick",
+                                           "settings tick",
+                                           "settings focus",
+                                           "port pull",
+                                           "wake",
+                                           "driver kill",
+                                           "desktop",
+                                           ""};
     return kActions[rng_() % std::size(kActions)];
   }
 
   void Segment() {
     const std::uint32_t start = t_;
     const std::uint32_t length = Between(1500, 4000);
-    const std::string action = seams_ ? Action() : "";
+    std::string action = seams_ ? Action() : "";
     const std::uint32_t actionAt = Between(start, start + length);
+    if (action == "desktop") {
+      // A locked screen, a switch of user or sleep, and its end: within the segment, or after the quiet
+      // moment that follows (another segment's hold may end it sooner, as an unlock ends every lock).
+      static const char* const kHolds[][2] = {{"session lock", "session unlock"},
+                                              {"session disconnect", "session connect"},
+                                              {"power sleep", "power resume"}};
+      const auto& hold = kHolds[rng_() % std::size(kHolds)];
+      action = hold[0];
+      At(OneIn(3) ? actionAt + Between(50, 6000) : actionAt + Between(50, 1500), hold[1]);
+    }
     if (!action.empty()) {
       At(actionAt, action);
     }
