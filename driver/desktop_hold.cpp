@@ -16,45 +16,20 @@ void SetDesktopHold(std::uint32_t hold, bool on) {
   }
 }
 
-// A locked screen stops the keyboard whatever the console does; the keyboard at the machine belongs to the
-// session that has the console, so a session used from another machine (or from none) leaves it alone.
 void OnSessionChange(plat::WParam code) {
-  switch (code) {
-    case plat::SESSION_LOCK:
-      SetDesktopHold(HOLD_SCREEN_LOCKED, true);
-      break;
-    case plat::SESSION_UNLOCK:
-      SetDesktopHold(HOLD_SCREEN_LOCKED, false);
-      break;
-    case plat::SESSION_CONSOLE_DISCONNECT:
-    case plat::SESSION_REMOTE_CONNECT:
-    case plat::SESSION_REMOTE_DISCONNECT:
-      SetDesktopHold(HOLD_CONSOLE_AWAY, true);
-      break;
-    case plat::SESSION_CONSOLE_CONNECT:
-      SetDesktopHold(HOLD_CONSOLE_AWAY, false);
-      break;
-    default:
-      break;
+  if (const DesktopHoldChange change = SessionHoldChange(code); change.hold != 0) {
+    SetDesktopHold(change.hold, change.on);
   }
 }
 
 void OnPowerChange(plat::WParam code) {
-  switch (code) {
-    case plat::POWER_SUSPEND:
-      SetDesktopHold(HOLD_ASLEEP, true);
-      break;
-    case plat::POWER_RESUME_AUTOMATIC:
-    case plat::POWER_RESUME_BY_USER:
-      SetDesktopHold(HOLD_ASLEEP, false);
-      break;
-    default:
-      break;
+  if (const DesktopHoldChange change = PowerHoldChange(code); change.hold != 0) {
+    SetDesktopHold(change.hold, change.on);
   }
 }
 
 void TakeConsoleStateAtStart() {
-  if (!plat::SessionAtConsole()) {
-    SetDesktopHold(HOLD_CONSOLE_AWAY, true);
+  if (const std::uint32_t holds = DesktopHoldsAtStart(); holds != 0) {
+    SetDesktopHold(holds, true);
   }
 }

@@ -1,18 +1,18 @@
-// What the desktop around the driver says about typing: a locked screen, a session that has left the
-// machine's console, a machine going to sleep, and the user's own pause. Each is a bit of one set, written
-// by the driver window's thread as the desktop's messages and the icon's menu arrive; the watcher releases
-// the keyboard while any bit is set and takes it back when the last one clears.
+// What the desktop around the driver says about typing: the desktop's reasons
+// (portsetup/desktop_hold_reasons.h) and the user's own pause. Each is a bit of one set, written by the
+// driver window's thread as the desktop's messages and the icon's menu arrive; the watcher releases the
+// keyboard while any bit is set and takes it back when the last one clears.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "portsetup/desktop_hold_reasons.h"
 
-inline constexpr std::uint32_t HOLD_SCREEN_LOCKED = 1;
-inline constexpr std::uint32_t HOLD_CONSOLE_AWAY = 2;
-inline constexpr std::uint32_t HOLD_ASLEEP = 4;
+// The driver's own reason beside the desktop's: the icon menu's "Pause keyboard".
 inline constexpr std::uint32_t HOLD_PAUSED_BY_USER = 8;
+static_assert((HOLD_PAUSED_BY_USER & (HOLD_SCREEN_LOCKED | HOLD_CONSOLE_AWAY | HOLD_ASLEEP)) == 0);
 
 // The reasons that hold the keyboard now; 0 when the desktop lets it type.
 extern std::atomic<std::uint32_t> g_nDesktopHolds;

@@ -6,6 +6,7 @@
 #include "keypath/output_thread.h"
 #include "platform/framework/win_app.h"
 #include "portsetup/com_port.h"
+#include "portsetup/desktop_hold_reasons.h"
 #include "portsetup/joystick.h"
 #include "settings/embedded_reader.h"
 #include "settings/nimbra_kb_app.h"
@@ -18,6 +19,8 @@ BEGIN_MESSAGE_MAP(CNimbraKBSheet, CPropertySheet)
 ON_WM_TIMER()
 ON_WM_CLOSE()
 ON_WM_DESTROY()
+ON_WM_WTSSESSION_CHANGE()
+ON_WM_POWERBROADCAST()
 END_MESSAGE_MAP()
 
 namespace {
@@ -54,6 +57,11 @@ void CNimbraKBSheet::CreateCommandBar() {
 bool CNimbraKBSheet::OnInitDialog() {
   const bool result = CPropertySheet::OnInitDialog();
   CreateCommandBar();
+  // Watched before the session's place is looked at, so that a change after the look arrives as a message. A
+  // program started away from the console leaves the port to the session that has it; the page's start comes
+  // a second later and finds the hold.
+  plat::WatchDesktopEvents(m_hWnd);
+  m_pageConfig.ApplyDesktopHold({DesktopHoldsAtStart(), true});
   return result;
 }
 
@@ -138,7 +146,17 @@ void CNimbraKBSheet::OnClose() {
   CPropertySheet::OnClose();
 }
 
+void CNimbraKBSheet::OnSessionChange(plat::WParam code) {
+  m_pageConfig.ApplyDesktopHold(SessionHoldChange(code));
+}
+
+plat::LResult CNimbraKBSheet::OnPowerBroadcast(plat::WParam event) {
+  m_pageConfig.ApplyDesktopHold(PowerHoldChange(event));
+  return 1;
+}
+
 void CNimbraKBSheet::OnDestroy() {
+  plat::StopWatchingDesktopEvents(m_hWnd);
   CPropertySheet::OnDestroy();
   if (m_nReappearTimer != 0) {
     KillTimer(m_nReappearTimer);

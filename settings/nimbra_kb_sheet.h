@@ -1,6 +1,8 @@
 // CNimbraKBSheet: the settings program's property sheet, with the Settings and About pages and an empty
 // command bar. While the embedded reader runs, or waits for its port to come back, OK only hides the program,
-// which keeps serving the keyboard and shows itself again when it becomes the foreground window.
+// which keeps serving the keyboard and shows itself again when it becomes the foreground window. The sheet is
+// the program's window for the desktop's messages (a locked screen, a switch of user, sleep), which it hands
+// to the Settings page, shown or hidden.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +30,8 @@ class CNimbraKBSheet : public CPropertySheet {
   void OnTimer(std::uintptr_t id);
   void OnClose();
   void OnDestroy();
+  void OnSessionChange(plat::WParam code);
+  plat::LResult OnPowerBroadcast(plat::WParam event);
 
   DECLARE_MESSAGE_MAP()
 

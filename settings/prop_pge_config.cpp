@@ -127,6 +127,13 @@ void CPropPgeConfig::TryOpenAgain() {
 void CPropPgeConfig::AttemptOpen(bool last, bool first) {
   // No reader of ours runs now: a failure noted of an earlier one is over.
   g_bPortFailed = 0;
+  if (m_nDesktopHolds != 0) {
+    // Started, or ticked, while the desktop holds the keyboard (a session away from the console, a locked
+    // screen): enabled all the same, and the port is left alone until the hold ends.
+    FinishEnable();
+    WaitForPort();
+    return;
+  }
   if (last) {
     if (StartEmbeddedReader(u"COM1:")) {
       FinishEnable();
@@ -186,18 +193,36 @@ void CPropPgeConfig::ShowKeyboardOff() {
 }
 
 bool CPropPgeConfig::ServesKeyboard() const {
-  return g_hComPort != plat::kInvalidHandle || m_bPortLost;
+  return g_hComPort != plat::kInvalidHandle || m_bWaitingForPort;
 }
 
-// The reader ended because its port failed (the device went away): nothing reads any more, and the output
-// thread would go on repeating a key held at that moment. The key path is stopped as at a disable, but the
-// box stays ticked: the port is waited for and read again when it returns, as the driver does.
-void CPropPgeConfig::NoticeLostPort() {
+// The reader ended because its port failed (the device went away), or the desktop holds the keyboard: nothing
+// is to be read, and the output thread would go on repeating a key held at that moment. The key path is
+// stopped as at a disable, but the box stays ticked: the port is waited for and read again when it can be, as
+// the driver does.
+void CPropPgeConfig::WaitForPort() {
   StopEmbeddedReader();  // a worker still running is ended by the next start
-  m_bPortLost = true;
+  m_bWaitingForPort = true;
   m_bPortLostTold = false;
   m_nPortLostAt = plat::GetTickCount();
-  SetTimer(kPortRetryTimer, kPortRetryPeriodMs);
+  if (m_nDesktopHolds == 0) {
+    SetTimer(kPortRetryTimer, kPortRetryPeriodMs);
+  }
+}
+
+void CPropPgeConfig::ApplyDesktopHold(DesktopHoldChange change) {
+  const bool held = m_nDesktopHolds != 0;
+  m_nDesktopHolds = WithHoldChange(m_nDesktopHolds, change);
+  if (!held && m_nDesktopHolds != 0 && ServesKeyboard() && !m_bEnabling) {
+    // An enable in progress looks at the hold before its next attempt to open the port.
+    KillTimer(kPortRetryTimer);
+    WaitForPort();
+  } else if (held && m_nDesktopHolds == 0 && m_bWaitingForPort) {
+    // The wait starts afresh: a hold of an hour is no port gone for an hour.
+    m_bPortLostTold = false;
+    m_nPortLostAt = plat::GetTickCount();
+    TryLostPortAgain();
+  }
 }
 
 void CPropPgeConfig::TryLostPortAgain() {
@@ -209,7 +234,7 @@ void CPropPgeConfig::TryLostPortAgain() {
   // in the way is told with the minute's box.
   const plat::Char* refused = nullptr;
   if (TryStartEmbeddedReader(u"COM1:", &refused) == ReaderStart::Running) {
-    m_bPortLost = false;
+    m_bWaitingForPort = false;
     // The keyboard may have lost its power with the line: the pulse resets it, as the driver's take-back.
     ApplyRtsPulse();
     return;
@@ -225,9 +250,9 @@ void CPropPgeConfig::TryLostPortAgain() {
 
 void CPropPgeConfig::DisableKeyboard() {
   g_bKeyboardEnabled = false;
-  if (m_bPortLost) {
+  if (m_bWaitingForPort) {
     KillTimer(kPortRetryTimer);
-    m_bPortLost = false;
+    m_bWaitingForPort = false;
   }
   LockJoystick(1);
   CheckDlgButton(IDC_ENABLE_SOUND, plat::CHECK_CLEAR);
@@ -282,12 +307,12 @@ void CPropPgeConfig::OnTimer(std::uintptr_t id) {
   } else if (id == kOpenRetryTimer) {
     TryOpenAgain();
   } else if (id == kPortRetryTimer) {
-    if (m_bPortLost) {
+    if (m_bWaitingForPort && m_nDesktopHolds == 0) {
       TryLostPortAgain();
     }
   } else if (id == kPollTimer) {
-    if (g_bPortFailed != 0 && !m_bPortLost) {
-      NoticeLostPort();
+    if (g_bPortFailed != 0 && !m_bWaitingForPort) {
+      WaitForPort();
     }
     const int position = m_ctlRepeatRate.GetPos();
     if (position != m_nRepeatInterval) {

@@ -7,6 +7,7 @@
 
 #include "platform/framework/property_page.h"
 #include "platform/framework/trackbar_ctrl.h"
+#include "portsetup/desktop_hold_reasons.h"
 
 // Whether the page has the keyboard enabled now; the click box and the trackbar are usable exactly then.
 extern bool g_bKeyboardEnabled;
@@ -36,9 +37,15 @@ class CPropPgeConfig : public CPropertyPage {
   static constexpr std::uint32_t kPortRetryPeriodMs = 500;
   static constexpr std::uint32_t kPortLostTellMs = 60000;
 
-  // Whether the page serves the keyboard: the reader runs, or waits for its port to come back. OK then only
-  // hides the program.
+  // Whether the page serves the keyboard: the reader runs, or waits for its port to come back (also while the
+  // desktop holds the keyboard). OK then only hides the program.
   [[nodiscard]] bool ServesKeyboard() const;
+
+  // The desktop's reasons to stop the keyboard, as the sheet hears them. While any holds, the page reads
+  // nothing and leaves the port alone, with its box and the stored settings as they were, and the handover
+  // flag stays raised, so that no driver takes the keyboard meanwhile; when the last clears, the port is
+  // opened again as after a port that went away.
+  void ApplyDesktopHold(DesktopHoldChange change);
 
   CTrackbarCtrl m_ctlRepeatRate;
   int m_nRepeatInterval = 0;  // milliseconds, as last taken from the registry or the trackbar
@@ -62,7 +69,7 @@ class CPropPgeConfig : public CPropertyPage {
   void FinishEnable();
   void FailEnable();
   void DisableKeyboard();
-  void NoticeLostPort();
+  void WaitForPort();
   void TryLostPortAgain();
   void ShowKeyboardOff();
   void ApplyClickBox(bool byClick);
@@ -75,8 +82,10 @@ class CPropPgeConfig : public CPropertyPage {
   bool m_bEnabling = false;
   bool m_bClickBoxAfterEnable = false;  // the start timer's enable also takes the click box's state
   std::uint32_t m_nEnableStartedAt = 0;
-  // The port failed under the reader: the key path is stopped and the port tried again on the retry timer.
-  bool m_bPortLost = false;
+  // The box is ticked and the key path stopped, for a port that failed under the reader or for the desktop's
+  // hold: the port is tried again on the retry timer, which runs only while nothing holds.
+  bool m_bWaitingForPort = false;
   bool m_bPortLostTold = false;
-  std::uint32_t m_nPortLostAt = 0;
+  std::uint32_t m_nPortLostAt = 0;  // since when the port has been tried in vain
+  std::uint32_t m_nDesktopHolds = 0;
 };

@@ -153,7 +153,7 @@ bool CWnd::OnWndMsg(std::uint32_t message, plat::WParam wParam, plat::LParam lPa
   if (entry == nullptr) {
     return false;
   }
-  entry->invoke(this, wParam);
+  *result = entry->invoke(this, wParam);
   return true;
 }
 

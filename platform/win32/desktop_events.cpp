@@ -33,6 +33,19 @@ namespace {
 HWND g_foregroundWatcher = nullptr;
 HWINEVENTHOOK g_foregroundHook = nullptr;
 
+// The windows whose session registration succeeded. The system counts registrations: each one needs its own
+// unregistration before its window is destroyed, and one that failed must not be unregistered. A window
+// asked for twice is registered once.
+constexpr int kMaxSessionWatchers = 4;
+HWND g_sessionWatchers[kMaxSessionWatchers] = {};
+
+HWND* SessionWatcherSlot(HWND hwnd) {
+  for (HWND& slot : g_sessionWatchers) {
+    if (slot == hwnd) return &slot;
+  }
+  return nullptr;
+}
+
 void CALLBACK OnForegroundEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG, DWORD, DWORD) {
   if (event == EVENT_SYSTEM_FOREGROUND && object == OBJID_WINDOW && g_foregroundWatcher != nullptr) {
     PostMessageW(g_foregroundWatcher, MSG_FOREGROUND_CHANGED, reinterpret_cast<WPARAM>(window), 0);
@@ -73,12 +86,19 @@ bool WatchDesktopEvents(Window window) {
                                        OnForegroundEvent, 0, 0, WINEVENT_OUTOFCONTEXT);
   }
   g_foregroundWatcher = hwnd;
-  return WTSRegisterSessionNotification(hwnd, NOTIFY_FOR_THIS_SESSION) != FALSE;
+  if (SessionWatcherSlot(hwnd) != nullptr) return true;
+  HWND* free = SessionWatcherSlot(nullptr);
+  if (free == nullptr || !WTSRegisterSessionNotification(hwnd, NOTIFY_FOR_THIS_SESSION)) return false;
+  *free = hwnd;
+  return true;
 }
 
 void StopWatchingDesktopEvents(Window window) {
   const HWND hwnd = win32::Hwnd(window);
-  WTSUnRegisterSessionNotification(hwnd);
+  if (HWND* slot = hwnd == nullptr ? nullptr : SessionWatcherSlot(hwnd)) {
+    WTSUnRegisterSessionNotification(hwnd);
+    *slot = nullptr;
+  }
   if (g_foregroundWatcher == hwnd) {
     g_foregroundWatcher = nullptr;
     if (g_foregroundHook != nullptr) {
