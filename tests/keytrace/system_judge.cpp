@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 
 #include "tests/keytrace/keyboard_model.h"
 
@@ -554,10 +555,22 @@ class Judgement {
     for (std::uint32_t q : quiet_) {
       // Keys down in the target.
       std::map<std::uint32_t, int> down;
+      std::set<plat::Handle> pressers;
       for (const sim::Effect& effect : run_.effects) {
-        if (effect.atMs <= q && effect.kind == sim::EffectKind::Key) {
-          down[effect.vk] += effect.flags == plat::KEYEVENT_DOWN ? 1 : -1;
+        if (effect.atMs > q || effect.kind != sim::EffectKind::Key) {
+          continue;
         }
+        const bool isDown = effect.flags == plat::KEYEVENT_DOWN;
+        // A stop lifts every key its output thread noted, and the thread notes a key just before pressing
+        // it: one ended between the two leaves a key noted that the system does not hold, whose release
+        // changes nothing. Only a thread that presses keys can release one too often.
+        if (!isDown && down[effect.vk] == 0 && pressers.count(effect.thread) == 0) {
+          continue;
+        }
+        if (isDown) {
+          pressers.insert(effect.thread);
+        }
+        down[effect.vk] += isDown ? 1 : -1;
       }
       for (const auto& [vk, count] : down) {
         if (count != 0) {
