@@ -70,6 +70,7 @@ class Day {
     }
     std::stable_sort(lines_.begin(), lines_.end(),
                      [](const Line& a, const Line& b) { return a.atMs < b.atMs; });
+    NoStartWhileTheDesktopHolds();
     // Now and then a device on which no setting was ever stored.
     std::string text = "system\n";
     text += absentAtStart_ ? "driver none\n" : "";
@@ -170,6 +171,40 @@ class Day {
         t_ += Between(10, 150);
       }
     }
+  }
+
+  // No program starts while the machine sleeps, and the driver's start asks only whether its session has the
+  // console: a hold over a start of the driver is left out of the day (lines sorted by time).
+  void NoStartWhileTheDesktopHolds() {
+    static const char* const kEnds[][2] = {{"session lock", "session unlock"},
+                                           {"session disconnect", "session connect"},
+                                           {"power sleep", "power resume"}};
+    std::vector<bool> drop(lines_.size(), false);
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+      for (const auto& hold : kEnds) {
+        if (lines_[i].text != hold[0]) {
+          continue;
+        }
+        std::size_t end = i + 1;
+        bool start = false;
+        for (; end < lines_.size() && lines_[end].text != hold[1]; ++end) {
+          start = start || lines_[end].text == "driver start" || lines_[end].text == "wake";
+        }
+        if (start) {
+          drop[i] = true;
+          if (end < lines_.size()) {
+            drop[end] = true;
+          }
+        }
+      }
+    }
+    std::vector<Line> kept;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+      if (!drop[i]) {
+        kept.push_back(lines_[i]);
+      }
+    }
+    lines_.swap(kept);
   }
 
   void Stalls(std::uint32_t fromMs, std::uint32_t untilMs) {
