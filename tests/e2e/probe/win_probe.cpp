@@ -11,6 +11,7 @@
 //                                                            gives the driver's window a message (numbers in
 //                                                            hex) as the system gives its own: session
 //                                                            changes posted, power broadcasts sent
+//   to-sheet post|send <msg> <wparam>    <n> to-sheet ...    the same to the settings sheet
 //   sheet                         <n> sheet yes|no           the settings sheet: a top-level window titled
 //                                                            "Arvo Nimbra Keyboard" holding control 1004
 //   sheet-focus                   <n> sheet-focus <fg> <focus>   brings the sheet to the foreground and
@@ -203,19 +204,20 @@ void Serve(char** field, int fields) {
       probe::Say("%d end-driver answered %lu\n", g_seq, static_cast<unsigned long>(result));
     else
       probe::Say("%d end-driver no-answer\n", g_seq);
-  } else if (strcmp(command, "to-driver") == 0 && fields >= 4) {
-    HWND driver = FindWindowW(L"TOLVEK", L"Tolvek");
+  } else if ((strcmp(command, "to-driver") == 0 || strcmp(command, "to-sheet") == 0) && fields >= 4) {
+    HWND target = strcmp(command, "to-driver") == 0 ? FindWindowW(L"TOLVEK", L"Tolvek") : FindSheet();
     const auto message = static_cast<UINT>(strtoul(field[2], nullptr, 16));
     const auto wParam = static_cast<WPARAM>(strtoull(field[3], nullptr, 16));
     DWORD_PTR result = 0;
-    if (!driver)
-      probe::Say("%d to-driver none\n", g_seq);
+    if (!target)
+      probe::Say("%d %s none\n", g_seq, command);
     else if (strcmp(field[1], "post") == 0)
-      probe::Say("%d to-driver %s\n", g_seq, PostMessageW(driver, message, wParam, 0) ? "posted" : "failed");
-    else if (SendMessageTimeoutW(driver, message, wParam, 0, SMTO_NORMAL, 5000, &result))
-      probe::Say("%d to-driver answered %lu\n", g_seq, static_cast<unsigned long>(result));
+      probe::Say("%d %s %s\n", g_seq, command,
+                 PostMessageW(target, message, wParam, 0) ? "posted" : "failed");
+    else if (SendMessageTimeoutW(target, message, wParam, 0, SMTO_NORMAL, 5000, &result))
+      probe::Say("%d %s answered %lu\n", g_seq, command, static_cast<unsigned long>(result));
     else
-      probe::Say("%d to-driver no-answer\n", g_seq);
+      probe::Say("%d %s no-answer\n", g_seq, command);
   } else if (strcmp(command, "sheet") == 0) {
     probe::Say("%d sheet %s\n", g_seq, FindSheet() ? "yes" : "no");
   } else if (strcmp(command, "sheet-focus") == 0) {
