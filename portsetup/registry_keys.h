@@ -19,9 +19,10 @@
 // that exists.
 //
 // The handover key: created by whichever program finds it missing first. The driver's watcher keeps it open
-// and lowers the flag when it holds the keyboard; the settings program raises it at its start (when the key
-// exists: a key that did not exist is created without a value, since no driver watches it) and when its page
-// asks a driver again to let go, and lowers it when it hands the keyboard back.
+// and lowers the flag when it holds the keyboard; the settings program raises it at its start (a key that
+// did not exist is created with the flag raised, and nothing waits, since no driver watches it yet: a driver
+// started later must still see that the keyboard is taken) and when its page asks a driver again to let go,
+// and lowers it when it hands the keyboard back.
 #pragma once
 
 #include <cstdint>

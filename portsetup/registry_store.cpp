@@ -70,7 +70,10 @@ bool RaiseHandoverFlag() {
     plat::RegCloseKey(key);
     return true;
   }
+  // No driver has watched the flag yet, so none holds the port; one started later must still find the
+  // keyboard taken, or it would take the port whenever the settings program loses it for a moment.
   if (plat::RegCreateKey(kRoot, REGKEY_HANDOVER, &key)) {
+    WriteHandoverFlag(key, true);
     plat::RegCloseKey(key);
   }
   return false;

@@ -171,7 +171,8 @@ void CPropPgeConfig::FinishEnable() {
 }
 
 // The user has been told why. A port that could not be had is no choice of the user's: the stored setting
-// stays, so the driver still serves the keyboard after this program.
+// stays, and the driver serves the keyboard again at once (once its port is there), not only after this
+// program; a tick asks it again to let go.
 void CPropPgeConfig::FailEnable() {
   m_bEnabling = false;
   if (g_hComPort != plat::kInvalidHandle) {
@@ -179,6 +180,7 @@ void CPropPgeConfig::FailEnable() {
     return;
   }
   ShowKeyboardOff();
+  LowerHandoverFlag();
 }
 
 // The page shows the keyboard off after a failure that the user has been shown; nothing is stored.

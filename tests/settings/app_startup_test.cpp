@@ -35,7 +35,8 @@ TEST_F(AppStartupTest, WithoutTheBootKeyNothingIsWrittenAndTheProgramStarts) {
 }
 
 // The handover: with the flag's key present the driver may be watching, so the flag is raised and the
-// program waits a second before its first window; without it, the key is made empty and nothing waits.
+// program waits a second before its first window; without it, the key is made with the flag raised (a
+// driver started later must see that the keyboard is taken) and nothing waits.
 TEST_F(AppStartupTest, HandoverFlagIsRaisedAndTheFirstWindowWaitsASecond) {
   sim::RegSetByte(plat::RegRoot::CurrentUser, kHandoverKey, u"ZelqAppInited", 0);
   StartSettingsProgram();
@@ -46,12 +47,11 @@ TEST_F(AppStartupTest, HandoverFlagIsRaisedAndTheFirstWindowWaitsASecond) {
   EXPECT_LT(sim::Now(), 1100u);
 }
 
-TEST_F(AppStartupTest, WithoutTheHandoverKeyTheKeyIsCreatedEmptyAndNothingWaits) {
+TEST_F(AppStartupTest, WithoutTheHandoverKeyTheKeyIsCreatedRaisedAndNothingWaits) {
   StartSettingsProgram();
   ASSERT_TRUE(sim::RunUntilCondition([] { return MainWindow() != plat::kNoWindow; }, 3000));
   EXPECT_LT(sim::Now(), 100u);
-  EXPECT_TRUE(sim::RegKeyExists(plat::RegRoot::CurrentUser, kHandoverKey));
-  EXPECT_FALSE(sim::RegGetValue(plat::RegRoot::CurrentUser, kHandoverKey, u"ZelqAppInited").exists);
+  EXPECT_EQ(StoredByte(kHandoverKey, u"ZelqAppInited"), std::optional<std::uint8_t>(1));
 }
 
 // The start-up settings as the application object reads them; the page starts from them.

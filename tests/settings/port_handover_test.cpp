@@ -111,9 +111,9 @@ TEST_F(PortHandoverTest, OpenIsRetriedWhileTheDriverLetsGo) {
       EXPECT_FALSE(IsChecked(IDC_ENABLE_KEYBOARD));
       EXPECT_EQ(EffectsOf(sim::EffectKind::MessageBox).size(), 1u);
     }
-    // Asked again only where a driver could hear it.
+    // Asked again only where a driver could hear it; after a failure the keyboard is the driver's again.
     EXPECT_EQ(StoredByte(kHandoverKey, kHandoverFlag),
-              std::optional<std::uint8_t>(c.driver.withWindow ? 1 : 0));
+              std::optional<std::uint8_t>(c.runs && c.driver.withWindow ? 1 : 0));
     EXPECT_EQ(StoredSetting(u"InitedFlag"), std::optional<std::uint8_t>(1)) << "no failure is stored";
     EXPECT_EQ(StoredSetting(u"RegSoundFlag"), std::optional<std::uint8_t>(1));
     if (g_playedPort != plat::kInvalidHandle) {
