@@ -469,6 +469,12 @@ e2e_wait_holds() {
   printf '%s' "$now"
 }
 
+# Whether process PID runs in this run's prefix (its environment names it): a pid to be signalled is
+# checked so, since a pid can be reused by any process of the machine once ours has ended.
+e2e_of_our_prefix() {
+  { tr '\0' '\n' <"/proc/$1/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$E2E_DIR/prefix"
+}
+
 # Whether a process is still alive.
 e2e_alive() { [[ -d "/proc/$1" ]] && ! grep -q '^State:.*Z' "/proc/$1/status" 2>/dev/null; }
 

@@ -3,7 +3,8 @@
 # scenarios of the driver, the settings program and the installer hooks (run_scenarios.sh), the fresh device,
 # the key codes that a program on the desktop sees (run_key_codes.sh), the settings page, the notification
 # icon, the desktop's session and power messages, and a port that is not there (a start before the adapter is
-# plugged in, the adapter pulled under the settings program). About 6 min.
+# plugged in, the adapter pulled under the settings program), and the driver's process stopped and let go on at
+# random moments for 1 to 600 ms while the user types. About 7 min.
 #
 #   tests/e2e/run.sh [MINGW_BUILD_DIR] [NATIVE_BUILD_DIR]     (default build/mingw build/native)
 #
@@ -26,6 +27,7 @@ printf -- '--- e2e settings page and removal\n' && "$here/run_settings_scenarios
 printf -- '--- e2e notification icon\n' && "$here/run_icon_scenarios.sh" "$mingw_build" "$native_build" || failed+=(icon)
 printf -- '--- e2e locked screen, switch of user, sleep\n' && "$here/run_desktop_scenarios.sh" "$mingw_build" "$native_build" || failed+=(desktop)
 printf -- '--- e2e a port that is not there\n' && "$here/run_port_scenarios.sh" "$mingw_build" "$native_build" || failed+=(port)
+printf -- '--- e2e the driver stalled while the user types\n' && "$here/run_stall_scenarios.sh" "$mingw_build" "$native_build" || failed+=(stalls)
 
 if ((${#failed[@]})); then
   printf 'e2e: FAILED: %s\n' "${failed[*]}"
