@@ -28,7 +28,7 @@ seed=${E2E_STALL_SEED:-$(( ${EPOCHREALTIME/./} % 1000000000 ))}
 [[ "$seed" =~ ^[0-9]+$ ]] || e2e_die "E2E_STALL_SEED must be a number"
 
 # What the keyboard types, as kbemu script lines. The exact parts hold no key up to the delay: their holds
-# end 3 to 19 ms before it, so that a stall around a release tempts a repeat the user never asked for.
+# end 5 to 19 ms before it, so that a stall around a release tempts a repeat the user never asked for.
 idle_typing=(
   "text Stalls of 1 m"
   "hold s 244"
@@ -41,7 +41,7 @@ idle_typing=(
   "tap shift"
   "hold e 231"
   "text very Key typed once, in orde"
-  "hold r 247"
+  "hold r 243"
   "text !"
 )
 busy_typing=(
@@ -76,6 +76,9 @@ held_typing=(
 repeat_delay_ms=250
 repeat_interval_ms=150
 near_delay_ms=220   # a release this long after its press or later is "close to the delay"
+# kbemu stamps its writes; the relay and the port may pass a release on a few ms later than its press, so a
+# hold that the exact text takes for one typing ends at least this long before the delay on the wire.
+wire_margin_ms=3
 
 e2e_start_run e2e_locate_chain "$0" "$@"
 info "setup (Xvfb, prefix, pty pair, COM1) took $(elapsed_ms "$started") ms"
@@ -243,21 +246,22 @@ expected_text() {
   printf '"%s"' "$text"
 }
 
-# wire_holds_under_delay NAME: every key of the part was held on the wire less than the delay, as planned (the
-# exact text assumes it).
+# wire_holds_under_delay NAME: every key of the part was held on the wire less than the delay by the margin, as
+# planned (the exact text assumes it).
 wire_holds_under_delay() {
   local longest
   longest=$(awk '$1 == "sent" { print $2, $3 }' "$E2E_DIR/$1.sent" | holds_of |
     awk '{ d = ($3 - $2) / 1000; if (d > m) m = d } END { printf "%d", m }')
   info "$1: the longest hold on the wire $longest ms"
-  (( longest < repeat_delay_ms )) || { info "kbemu held a key past the delay: the exact text does not apply"; return 1; }
+  (( longest <= repeat_delay_ms - wire_margin_ms )) ||
+    { info "kbemu held a key up to the delay: the exact text does not apply"; return 1; }
 }
 
 exact_part() {  # exact_part NAME LINES...
   local name=$1
   shift
   stalled_typing "$name" "$@"
-  check "$name: the keyboard's holds stayed under the delay on the wire" wire_holds_under_delay "$name"
+  check "$name: the keyboard's holds ended before the delay on the wire" wire_holds_under_delay "$name"
   check "$name: the window holds exactly the typed text, every key once and in order" \
     e2e_wait_text_within 30 0.2 "$(expected_text "$@")" e2e_target_text
 }
@@ -269,11 +273,11 @@ repeats_by_design() {
 }
 
 # held_fits NAME LINES...: the text is the lines' text with each held key typed 1 to 1 + (its repeats by
-# design) times. The bound is that of the key's hold on the wire plus 10 ms (the read of the press and of the
-# release may differ by that much): a repeat beyond it would be one after the release had reached the port.
-# A stall is not holding time, so fewer repeats are right when stalls fell into the hold.
+# design) times. The bound is that of the key's hold on the wire plus the margin of the relay: a repeat beyond
+# it would be one after the release had reached the port. A stall is not holding time, so fewer repeats are
+# right when stalls fell into the hold.
 held_fits() {
-  local name=$1 line key make pattern="" text bounds=() keys=() held i count most prev="" deadline
+  local name=$1 line key make ms stroke=0 pattern="" text bounds=() keys=() held i count most prev="" deadline
   shift
   for line; do
     case $line in
@@ -283,10 +287,17 @@ held_fits() {
         [[ "$prev" == "tap shift" ]] && key=${key^}
         keys+=("$key")
         pattern+="($key+)"
+        read -r _ _ ms <<<"$line"
+        # The stroke is found in the plan (its key, held ms give or take the bytes' spacing on the line, after
+        # the last one found; punctuation shares keys with letters under Fn), and its time on the wire in
+        # kbemu's log, which sends the same bytes in the same order.
         make=$(kbemu --dry-run --text "${key,}" | awk 'NR == 1 { print $2 }')
+        stroke=$(awk '{ print $2, $1 }' "$E2E_DIR/$name.plan" | holds_of |
+          awk -v m="$make" -v ms="$ms" -v after="$stroke" 'NR > after && $1 == m && $3 - $2 >= ms - 5 && $3 - $2 <= ms + 5 { print NR; exit }')
         held=$(awk '$1 == "sent" { print $2, $3 }' "$E2E_DIR/$name.sent" | holds_of |
-          awk -v m="$make" '$1 == m { printf "%d", ($3 - $2) / 1000; exit }')
-        bounds+=($(( 1 + $(repeats_by_design $(( held + 10 ))) )))
+          awk -v n="$stroke" 'NR == n { printf "%d", ($3 - $2) / 1000 }')
+        [[ -n "$held" ]] || { info "$name: no stroke of $key held $ms ms in kbemu's log"; return 1; }
+        bounds+=($(( 1 + $(repeats_by_design $(( held + wire_margin_ms ))) )))
         info "$name: $key held $held ms on the wire: at most ${bounds[-1]} typings"
         ;;
     esac
@@ -303,7 +314,7 @@ held_fits() {
   for i in "${!keys[@]}"; do
     count=${#BASH_REMATCH[i + 1]}
     most=${bounds[i]}
-    info "$name: ${keys[i]} typed $count times"
+    info "$name: ${keys[i]} typed $count x"
     (( count >= 1 && count <= most )) || { differs "${keys[i]} 1 to $most times" "$count times"; return 1; }
   done
 }
