@@ -28,7 +28,7 @@ void OnPowerChange(plat::WParam code) {
   }
 }
 
-void TakeConsoleStateAtStart() {
+void TakeSessionStateAtStart() {
   if (const std::uint32_t holds = DesktopHoldsAtStart(); holds != 0) {
     SetDesktopHold(holds, true);
   }

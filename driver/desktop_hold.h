@@ -28,5 +28,6 @@ void OnSessionChange(plat::WParam code);
 void OnPowerChange(plat::WParam code);
 
 // At the start: a driver started in a session away from the console (a remote one, or a user switched
-// away) leaves the keyboard to the session at the console.
-void TakeConsoleStateAtStart();
+// away) leaves the keyboard to the session at the console, and one started at a locked screen reads nothing
+// until the unlock.
+void TakeSessionStateAtStart();

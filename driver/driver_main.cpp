@@ -45,7 +45,8 @@ int ProgramMain(plat::Instance instance) {
 
   // A settings program starting up has raised the flag or is about to, and will open the port: this start
   // leaves both to it, and its watcher takes the keyboard when that program lets go. A start in a session
-  // away from the console leaves the port to the session that has the console. A port that is not there yet
+  // away from the console leaves the port to the session that has the console, and one at a locked screen
+  // leaves it until the unlock. A port that is not there yet
   // (a USB adapter plugged in after the log-on), or that refuses its set-up, is waited for by the watcher, as
   // a lost one is: a box now would end the driver, and the keyboard plugged in a moment later with it.
   g_driverStart = DriverStart::LeftToSettings;

@@ -102,7 +102,7 @@ bool CreateDriverWindow(plat::Instance instance) {
   // Locked screens, switches of user, sleep and the window in front reach the driver through this window.
   plat::WatchDesktopEvents(window);
   g_nTaskbarCreated = plat::TaskbarCreatedMessage();
-  TakeConsoleStateAtStart();
+  TakeSessionStateAtStart();
   return true;
 }
 

@@ -443,6 +443,11 @@ void StopWatchingDesktopEvents(Window window);
 // without sessions.
 bool SessionAtConsole();
 
+// Whether the calling program's session shows its locked screen now. False on a system without sessions,
+// and whenever the system cannot say: a hold that nobody will end is worse than the keys typed until the
+// next lock.
+bool SessionLocked();
+
 // Integrity levels as the system numbers them: a window of a program at a higher level takes no input
 // that a lower one injects or posts, and the system says nothing.
 inline constexpr std::uint32_t INTEGRITY_LOW = 0x1000;

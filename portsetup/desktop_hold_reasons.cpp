@@ -37,5 +37,8 @@ std::uint32_t WithHoldChange(std::uint32_t holds, DesktopHoldChange change) {
 }
 
 std::uint32_t DesktopHoldsAtStart() {
-  return plat::SessionAtConsole() ? 0 : HOLD_CONSOLE_AWAY;
+  std::uint32_t holds = 0;
+  if (!plat::SessionAtConsole()) holds |= HOLD_CONSOLE_AWAY;
+  if (plat::SessionLocked()) holds |= HOLD_SCREEN_LOCKED;
+  return holds;
 }

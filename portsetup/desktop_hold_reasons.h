@@ -28,6 +28,8 @@ DesktopHoldChange PowerHoldChange(plat::WParam code);
 std::uint32_t WithHoldChange(std::uint32_t holds, DesktopHoldChange change);
 
 // What holds already when a program starts, as far as the system can be asked: a session away from the
-// console. Asked only once the program's window watches the desktop's events, so that a change after the look
-// still reaches the window as a message.
+// console, a locked screen (a program started into a locked session, by an installer for example, would read
+// and type until the next lock). Sleep is never among them: nothing starts while the machine sleeps. Asked
+// only once the program's window watches the desktop's events, so that a change after the look still reaches
+// the window as a message.
 std::uint32_t DesktopHoldsAtStart();

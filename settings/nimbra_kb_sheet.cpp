@@ -58,8 +58,8 @@ bool CNimbraKBSheet::OnInitDialog() {
   const bool result = CPropertySheet::OnInitDialog();
   CreateCommandBar();
   // Watched before the session's place is looked at, so that a change after the look arrives as a message. A
-  // program started away from the console leaves the port to the session that has it; the page's start comes
-  // a second later and finds the hold.
+  // program started away from the console leaves the port to the session that has it, one started at a
+  // locked screen leaves it until the unlock; the page's start comes a second later and finds the hold.
   plat::WatchDesktopEvents(m_hWnd);
   m_pageConfig.ApplyDesktopHold({DesktopHoldsAtStart(), true});
   return result;

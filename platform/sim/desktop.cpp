@@ -98,6 +98,11 @@ bool SessionAtConsole() {
   return DS().atConsole;
 }
 
+bool SessionLocked() {
+  SwitchPoint();
+  return DS().locked;
+}
+
 std::uint32_t GetIntegrityLevel(Window window) {
   SwitchPoint();
   if (window == kNoWindow) return INTEGRITY_MEDIUM;
@@ -200,6 +205,8 @@ void SessionEventAt(std::uint32_t atMs, plat::WParam code) {
     if (code == plat::SESSION_CONSOLE_CONNECT) DS().atConsole = true;
     if (code == plat::SESSION_CONSOLE_DISCONNECT || code == plat::SESSION_REMOTE_CONNECT)
       DS().atConsole = false;
+    if (code == plat::SESSION_LOCK) DS().locked = true;
+    if (code == plat::SESSION_UNLOCK) DS().locked = false;
     for (plat::Window watcher : DS().watchers)
       PostToWindow(FindWindowRec(watcher), plat::MSG_SESSION_CHANGE, code, 0);
   });
@@ -211,6 +218,10 @@ void PowerEventAt(std::uint32_t atMs, plat::WParam code) {
 
 void SetSessionAtConsole(bool atConsole) {
   DS().atConsole = atConsole;
+}
+
+void SetSessionLocked(bool locked) {
+  DS().locked = locked;
 }
 
 std::vector<plat::Window> DesktopEventWatchers() {

@@ -20,6 +20,7 @@ struct PopupRec {
 struct DesktopState {
   bool notificationArea = false;
   bool atConsole = true;
+  bool locked = false;
   std::vector<plat::Window> watchers;  // windows that asked for desktop events
   plat::Window lastForeground = 0;
   std::map<plat::Window, std::uint32_t> integrity;  // windows whose program is not at the medium level

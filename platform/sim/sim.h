@@ -350,10 +350,12 @@ std::uint64_t WatchWakeUps(const std::string& program);
 // Session and power events as the system gives them, at virtual time `atMs`: MSG_SESSION_CHANGE (a
 // plat::SESSION_* code) to the windows that watch desktop events, MSG_POWER (a plat::POWER_* code) to every
 // top-level window of our programs. A console disconnect or remote connect takes the session from the
-// console (SessionAtConsole), a console connect gives it back.
+// console (SessionAtConsole), a console connect gives it back; a lock locks the session (SessionLocked), an
+// unlock unlocks it.
 void SessionEventAt(std::uint32_t atMs, plat::WParam code);
 void PowerEventAt(std::uint32_t atMs, plat::WParam code);
 void SetSessionAtConsole(bool atConsole);
+void SetSessionLocked(bool locked);
 // Windows that watch desktop events now (plat::WatchDesktopEvents).
 std::vector<plat::Window> DesktopEventWatchers();
 // The integrity level of the program that owns `window` (plat::INTEGRITY_*, also INTEGRITY_REFUSED); every

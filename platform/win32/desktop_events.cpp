@@ -7,7 +7,10 @@
 
 #include <wtsapi32.h>
 
+#include <cstddef>
+
 #include "platform/platform.h"
+#include "platform/win32/session_lock.h"
 #include "platform/win32/win32_cast.h"
 
 namespace plat {
@@ -28,6 +31,57 @@ static_assert(INTEGRITY_LOW == SECURITY_MANDATORY_LOW_RID &&
               INTEGRITY_SYSTEM == SECURITY_MANDATORY_SYSTEM_RID);
 
 namespace {
+
+// The extended session information, which MinGW's headers do not declare: WTSQuerySessionInformationW's
+// class WTSSessionInfoEx gives a WTSINFOEXW, whose level 1 is laid out as below (the whole record, so that
+// its alignment and size are the system's).
+constexpr auto kSessionInfoEx = static_cast<WTS_INFO_CLASS>(25);
+
+struct SessionInfoExLevel1 {
+  ULONG sessionId;
+  WTS_CONNECTSTATE_CLASS sessionState;
+  LONG sessionFlags;
+  WCHAR winStationName[32 + 1];
+  WCHAR userName[20 + 1];
+  WCHAR domainName[17 + 1];
+  LARGE_INTEGER logonTime;
+  LARGE_INTEGER connectTime;
+  LARGE_INTEGER disconnectTime;
+  LARGE_INTEGER lastInputTime;
+  LARGE_INTEGER currentTime;
+  DWORD incomingBytes;
+  DWORD outgoingBytes;
+  DWORD incomingFrames;
+  DWORD outgoingFrames;
+  DWORD incomingCompressedBytes;
+  DWORD outgoingCompressedBytes;
+};
+
+struct SessionInfoEx {
+  DWORD level;
+  union {
+    SessionInfoExLevel1 level1;
+  } data;
+};
+
+// The true version of the system: GetVersionEx answers a program without a manifest for Windows 8 as 6.2
+// whatever runs. RtlGetVersion is looked up in ntdll, which every process has loaded; 0.0 when it cannot be.
+using RtlGetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
+
+void SystemVersion(DWORD* major, DWORD* minor) {
+  *major = 0;
+  *minor = 0;
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  const auto getVersion =
+      ntdll == nullptr ? nullptr
+                       : win32::FunctionCast<RtlGetVersionFunction>(GetProcAddress(ntdll, "RtlGetVersion"));
+  OSVERSIONINFOW version{};
+  version.dwOSVersionInfoSize = sizeof version;
+  if (getVersion != nullptr && getVersion(&version) == 0) {
+    *major = version.dwMajorVersion;
+    *minor = version.dwMinorVersion;
+  }
+}
 
 // One watching window per process; the hook runs on its thread only.
 HWND g_foregroundWatcher = nullptr;
@@ -115,6 +169,27 @@ bool SessionAtConsole() {
   return WTSGetActiveConsoleSessionId() == own;
 }
 
+// A system that cannot say (before Windows 7, or Wine) answers with a failed query or the unknown state:
+// not locked, so that nothing holds the keyboard that no unlock would end.
+bool SessionLocked() {
+  LPWSTR buffer = nullptr;
+  DWORD bytes = 0;
+  if (!WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, WTS_CURRENT_SESSION, kSessionInfoEx, &buffer,
+                                   &bytes)) {
+    return false;
+  }
+  LONG flags = win32::kSessionStateUnknown;
+  if (buffer != nullptr && bytes >= offsetof(SessionInfoEx, data.level1.sessionFlags) + sizeof(LONG)) {
+    const auto* info = reinterpret_cast<const SessionInfoEx*>(buffer);
+    if (info->level == 1) flags = info->data.level1.sessionFlags;
+  }
+  if (buffer != nullptr) WTSFreeMemory(buffer);
+  DWORD major = 0;
+  DWORD minor = 0;
+  SystemVersion(&major, &minor);
+  return win32::SessionFlagsSayLocked(flags, major, minor);
+}
+
 std::uint32_t GetIntegrityLevel(Window window) {
   if (window == kNoWindow) {
     return ProcessLevel(GetCurrentProcess());
@@ -133,3 +208,13 @@ std::uint32_t GetIntegrityLevel(Window window) {
 }
 
 }  // namespace plat
+
+namespace win32 {
+
+bool SessionFlagsSayLocked(LONG flags, DWORD majorVersion, DWORD minorVersion) {
+  if (majorVersion == 0) return false;
+  const bool inverted = majorVersion == 6 && minorVersion == 1;
+  return flags == (inverted ? kSessionStateUnlock : kSessionStateLock);
+}
+
+}  // namespace win32

@@ -70,6 +70,7 @@ TEST(Desktop, SessionsGoToWatchersOnlyAndPowerToEveryTopLevelWindow) {
   EXPECT_EQ(sim::DesktopEventWatchers(), std::vector<plat::Window>{watcher});
 
   EXPECT_TRUE(plat::SessionAtConsole());
+  EXPECT_FALSE(plat::SessionLocked());
   sim::SessionEventAt(20, plat::SESSION_LOCK);
   sim::SessionEventAt(30, plat::SESSION_CONSOLE_DISCONNECT);
   sim::PowerEventAt(40, plat::POWER_SUSPEND);
@@ -80,9 +81,14 @@ TEST(Desktop, SessionsGoToWatchersOnlyAndPowerToEveryTopLevelWindow) {
   EXPECT_EQ(Got(watcher, plat::MSG_POWER), std::vector<plat::WParam>{plat::POWER_SUSPEND});
   EXPECT_EQ(Got(other, plat::MSG_POWER), std::vector<plat::WParam>{plat::POWER_SUSPEND});
   EXPECT_FALSE(plat::SessionAtConsole());
+  EXPECT_TRUE(plat::SessionLocked()) << "a switch of user leaves the screen locked";
   sim::SessionEventAt(60, plat::SESSION_CONSOLE_CONNECT);
   sim::RunUntil(70);
   EXPECT_TRUE(plat::SessionAtConsole());
+  EXPECT_TRUE(plat::SessionLocked());
+  sim::SessionEventAt(80, plat::SESSION_UNLOCK);
+  sim::RunUntil(90);
+  EXPECT_FALSE(plat::SessionLocked());
 }
 
 TEST(Desktop, ForegroundChangesArePostedOncePerChangeWithTheirLevel) {
