@@ -9,8 +9,11 @@
 #include "driver/keyboard_state_icon.h"
 #include "keypath/key_state.h"
 #include "tests/driver/driver_test_support.h"
+#include "tests/support/desktop_events.h"
 
 namespace {
+
+using namespace desktop_events;
 
 std::vector<sim::Effect> EffectsOf(sim::EffectKind kind) {
   std::vector<sim::Effect> found;
@@ -20,6 +23,20 @@ std::vector<sim::Effect> EffectsOf(sim::EffectKind kind) {
     }
   }
   return found;
+}
+
+constexpr std::uint32_t kBackWithinMs = 2000;
+
+// The characters posted and the keys injected ('*' each) between two virtual times.
+std::string Typed(std::uint32_t fromMs, std::uint32_t toMs) {
+  std::string typed;
+  for (const sim::Effect& e : sim::Trace()) {
+    if (e.atMs >= fromMs && e.atMs < toMs &&
+        (e.kind == sim::EffectKind::Key || (e.kind == sim::EffectKind::Post && e.flags == 0x80))) {
+      typed += e.kind == sim::EffectKind::Post ? static_cast<char>(e.ch) : '*';
+    }
+  }
+  return typed;
 }
 
 std::uint64_t WatcherWakes() {
@@ -250,11 +267,6 @@ TEST_F(DesktopTest, ExitEndsTheDriverAsItsOkCommandDoesAndTakesTheIconAway) {
 
 // ----- Sessions and power -----
 
-struct DesktopEvent {
-  bool session;  // a session event, else a power event
-  plat::WParam code;
-};
-
 struct HoldCase {
   const char* name;
   std::vector<DesktopEvent> events;
@@ -262,16 +274,6 @@ struct HoldCase {
   std::uint64_t wakes;  // the watcher woken once per change of the set
 };
 
-constexpr DesktopEvent kLock{true, plat::SESSION_LOCK};
-constexpr DesktopEvent kUnlock{true, plat::SESSION_UNLOCK};
-constexpr DesktopEvent kConsoleOff{true, plat::SESSION_CONSOLE_DISCONNECT};
-constexpr DesktopEvent kConsoleOn{true, plat::SESSION_CONSOLE_CONNECT};
-constexpr DesktopEvent kRemoteOn{true, plat::SESSION_REMOTE_CONNECT};
-constexpr DesktopEvent kRemoteOff{true, plat::SESSION_REMOTE_DISCONNECT};
-constexpr DesktopEvent kLogon{true, plat::SESSION_LOGON};
-constexpr DesktopEvent kSleep{false, plat::POWER_SUSPEND};
-constexpr DesktopEvent kWake{false, plat::POWER_RESUME_AUTOMATIC};
-constexpr DesktopEvent kWakeByUser{false, plat::POWER_RESUME_BY_USER};
 constexpr DesktopEvent kPowerStatus{false, 0x0A};  // the battery's state changed
 
 const HoldCase kHolds[] = {
@@ -298,11 +300,7 @@ TEST_P(HoldTest, SetAndClearTheirReasonsAndWakeTheWatcherPerChange) {
   const std::uint64_t wakesBefore = WatcherWakes();
   std::uint32_t at = sim::Now() + 10;
   for (const DesktopEvent& e : c.events) {
-    if (e.session) {
-      sim::SessionEventAt(at, e.code);
-    } else {
-      sim::PowerEventAt(at, e.code);
-    }
+    Send(e, at);
     at += 10;
   }
   sim::RunUntil(at + 50);
@@ -326,13 +324,70 @@ TEST_F(DesktopTest, UnlockLeavesTheUsersPause) {
   EXPECT_EQ(g_nDesktopHolds.load(), HOLD_PAUSED_BY_USER);
 }
 
-TEST_F(DesktopTest, StartAwayFromTheConsoleLeavesThePortAlone) {
-  sim::SetSessionAtConsole(false);
+struct StartHeldCase {
+  const char* name;
+  bool atConsole;
+  bool locked;
+  std::uint32_t holds;
+  const char16_t* tip;
+  std::vector<DesktopEvent> ends;  // the last of them lets the keyboard type
+};
+
+const StartHeldCase kStartsHeld[] = {
+    {"away from the console",
+     false,
+     false,
+     HOLD_CONSOLE_AWAY,
+     u"Nimbra keyboard: left to the user at the console",
+     {kConsoleOn}},
+    {"at a locked screen", true, true, HOLD_SCREEN_LOCKED, u"Nimbra keyboard: screen locked", {kUnlock}},
+    {"away from the console at a locked screen",
+     false,
+     true,
+     HOLD_CONSOLE_AWAY | HOLD_SCREEN_LOCKED,
+     u"Nimbra keyboard: left to the user at the console",
+     {kConsoleOn, kUnlock}},
+};
+
+class StartHeldTest : public DesktopTest, public ::testing::WithParamInterface<StartHeldCase> {};
+
+// A driver started where the desktop already holds the keyboard (an installer starting it in a session that
+// is locked or away) never opens the port and types nothing, says why in its tip, and reads within 2 s of the
+// event that ends the last hold.
+TEST_P(StartHeldTest, LeavesThePortAloneUntilTheHoldEnds) {
+  const StartHeldCase& c = GetParam();
+  sim::SetSessionAtConsole(c.atConsole);
+  sim::SetSessionLocked(c.locked);
   StartDriver();
   sim::RunFor(50);
-  EXPECT_EQ(g_nDesktopHolds.load(), HOLD_CONSOLE_AWAY);
-  EXPECT_EQ(sim::NotifyIconTip(), u"Nimbra keyboard: left to the user at the console");
+  EXPECT_EQ(g_driverStart, DriverStart::Held);
+  EXPECT_EQ(g_nDesktopHolds.load(), c.holds);
+  EXPECT_EQ(sim::NotifyIconTip(), c.tip);
+  sim::FeedBytes(kPort, sim::Now() + 10, {0x1E, 0x9E});
+  sim::RunFor(3000);
+  EXPECT_TRUE(sim::LineSettingsHistory(kPort).empty()) << "the port never opened";
+  EXPECT_EQ(Typed(0, sim::Now()), "");
+
+  for (std::size_t i = 0; i < c.ends.size(); ++i) {
+    Send(c.ends[i], sim::Now() + 1);
+    if (i + 1 < c.ends.size()) {
+      sim::RunFor(kBackWithinMs + 500);
+      EXPECT_FALSE(DriverReads()) << "a hold is left";
+    }
+  }
+  const std::uint32_t endAt = sim::Now();
+  ASSERT_TRUE(sim::RunUntilCondition(DriverReads, endAt + kBackWithinMs));
+  sim::RunFor(100);
+  EXPECT_EQ(g_nDesktopHolds.load(), 0u);
+  EXPECT_EQ(sim::NotifyIconTip(), u"Nimbra keyboard: reading COM3");
+  sim::FeedBytes(kPort, sim::Now() + 10, {0x10, 0x90});
+  sim::RunFor(300);
+  EXPECT_EQ(Typed(endAt, sim::Now()), "q") << "only what was pressed after the hold";
+  EXPECT_TRUE(sim::Errors().empty()) << ::testing::PrintToString(sim::Errors());
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, StartHeldTest, ::testing::ValuesIn(kStartsHeld),
+                         [](const auto& info) { return CaseName(info.param.name); });
 
 // ----- Windows the keys cannot reach -----
 
@@ -440,17 +495,6 @@ TEST_F(DriverTest, HandheldHasNoBalloonForAWindowAboveIt) {
 
 // ----- What the watcher does with the desktop's reasons -----
 
-std::string Typed(std::uint32_t fromMs, std::uint32_t toMs) {
-  std::string typed;
-  for (const sim::Effect& e : sim::Trace()) {
-    if (e.atMs >= fromMs && e.atMs < toMs &&
-        (e.kind == sim::EffectKind::Key || (e.kind == sim::EffectKind::Post && e.flags == 0x80))) {
-      typed += e.kind == sim::EffectKind::Post ? static_cast<char>(e.ch) : '*';
-    }
-  }
-  return typed;
-}
-
 struct StopCase {
   const char* name;
   DesktopEvent stop;
@@ -465,14 +509,6 @@ const StopCase kStops[] = {
     {"machine asleep", kSleep, kWake, u"Nimbra keyboard: stopped for sleep"},
     {"machine asleep, woken by the user", kSleep, kWakeByUser, u"Nimbra keyboard: stopped for sleep"},
 };
-
-void Send(const DesktopEvent& e, std::uint32_t atMs) {
-  if (e.session) {
-    sim::SessionEventAt(atMs, e.code);
-  } else {
-    sim::PowerEventAt(atMs, e.code);
-  }
-}
 
 // A key held when the screen locks (or the session leaves the console, or the machine sleeps) stops at once
 // and is lifted; the port is let go of, so what is typed meanwhile is never typed later; the tip says why;

@@ -10,32 +10,17 @@
 #include "settings/prop_pge_config.h"
 #include "settings/resource_ids.h"
 #include "tests/settings/settings_test_support.h"
+#include "tests/support/desktop_events.h"
 
 namespace {
 
 constexpr const char16_t* kFlag = u"ZelqAppInited";
 constexpr std::uint32_t kBackWithinMs = 2000;
 
-struct DesktopEvent {
-  bool session;  // a session event, else a power event
-  plat::WParam code;
-};
-
-constexpr DesktopEvent kLock{true, plat::SESSION_LOCK};
-constexpr DesktopEvent kUnlock{true, plat::SESSION_UNLOCK};
-constexpr DesktopEvent kConsoleOff{true, plat::SESSION_CONSOLE_DISCONNECT};
-constexpr DesktopEvent kConsoleOn{true, plat::SESSION_CONSOLE_CONNECT};
-constexpr DesktopEvent kRemoteOn{true, plat::SESSION_REMOTE_CONNECT};
-constexpr DesktopEvent kSleep{false, plat::POWER_SUSPEND};
-constexpr DesktopEvent kWake{false, plat::POWER_RESUME_AUTOMATIC};
-constexpr DesktopEvent kWakeByUser{false, plat::POWER_RESUME_BY_USER};
+using namespace desktop_events;
 
 void Play(const DesktopEvent& e) {
-  if (e.session) {
-    sim::SessionEventAt(sim::Now() + 1, e.code);
-  } else {
-    sim::PowerEventAt(sim::Now() + 1, e.code);
-  }
+  Send(e, sim::Now() + 1);
 }
 
 bool PortOpen() {
@@ -50,16 +35,6 @@ bool PortSetUpSince(std::uint32_t atMs) {
     }
   }
   return false;
-}
-
-// 'a' pressed and released: true when it is typed exactly once.
-bool TypesOneA() {
-  const std::uint32_t typeAt = sim::Now() + 10;
-  sim::FeedBytes(kPort, typeAt, {kMakeA});
-  sim::FeedBytes(kPort, typeAt + 40, {kBreakA});
-  sim::RunFor(150);
-  const std::vector<sim::Effect> posts = EffectsOf(sim::EffectKind::Post, typeAt);
-  return posts.size() == 2 && posts[0].ch == static_cast<std::uint32_t>(u'a');
 }
 
 // Starts the program on a device where a driver has watched the handover flag (its key exists), with the
@@ -174,6 +149,22 @@ void StartedAwayFromTheConsole() {
   StartWithStored(1);
 }
 
+// An installer starting the program in a session whose screen is locked.
+void StartedAtALockedScreen() {
+  sim::SetSessionLocked(true);
+  StartWithStored(1);
+}
+
+// Locked, then switched away from: both holds at the start, the return to the console ends one only.
+void StartedAwayFromALockedScreen() {
+  sim::SetSessionLocked(true);
+  sim::SetSessionAtConsole(false);
+  StartWithStored(1);
+  ASSERT_TRUE(sim::RunUntilCondition([] { return SheetWindow() != plat::kNoWindow; }, 3000));
+  Play(kConsoleOn);
+  sim::RunFor(10);
+}
+
 // The page's start comes a second after the sheet: the lock comes in that second.
 void LockedBeforeThePagesStart() {
   StartWithStored(1);
@@ -197,6 +188,8 @@ void TickedWhileLocked() {
 
 const EnableCase kEnableCases[] = {
     {"started away from the console", StartedAwayFromTheConsole, kConsoleOn},
+    {"started at a locked screen", StartedAtALockedScreen, kUnlock},
+    {"started away from a locked screen, back at the console", StartedAwayFromALockedScreen, kUnlock},
     {"locked before the page's start", LockedBeforeThePagesStart, kUnlock},
     {"ticked again while locked", TickedWhileLocked, kUnlock},
 };

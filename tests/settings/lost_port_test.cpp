@@ -23,16 +23,6 @@ void StartReading() {
   sim::RunFor(20);
 }
 
-// 'a' pressed and released: true when it is typed exactly once.
-bool TypesOneA() {
-  const std::uint32_t typeAt = sim::Now() + 10;
-  sim::FeedBytes(kPort, typeAt, {kMakeA});
-  sim::FeedBytes(kPort, typeAt + 40, {kBreakA});
-  sim::RunFor(150);
-  const std::vector<sim::Effect> posts = EffectsOf(sim::EffectKind::Post, typeAt);
-  return posts.size() == 2 && posts[0].ch == static_cast<std::uint32_t>(u'a');
-}
-
 bool RetryTimerAtItsPace() {
   std::uint32_t period = 0;
   return sim::TimerRunning(SettingsPage(), CPropPgeConfig::kPortRetryTimer, &period) &&

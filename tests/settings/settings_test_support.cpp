@@ -168,6 +168,15 @@ std::vector<sim::Effect> EffectsOf(sim::EffectKind kind, std::uint32_t fromMs) {
   return found;
 }
 
+bool TypesOneA() {
+  const std::uint32_t typeAt = sim::Now() + 10;
+  sim::FeedBytes(kPort, typeAt, {kMakeA});
+  sim::FeedBytes(kPort, typeAt + 40, {kBreakA});
+  sim::RunFor(150);
+  const std::vector<sim::Effect> posts = EffectsOf(sim::EffectKind::Post, typeAt);
+  return posts.size() == 2 && posts[0].ch == static_cast<std::uint32_t>(u'a');
+}
+
 bool ReaderRunning() {
   return sim::PortIsOpen(kPort) && g_hComPort != plat::kInvalidHandle && g_hReaderThread != 0 &&
          !sim::ThreadEnded(g_hReaderThread) && g_hOutputThread != 0 && !sim::ThreadEnded(g_hOutputThread);

@@ -78,6 +78,9 @@ std::u16string WaitForMessageBox(std::uint32_t deadlineMs);
 // The effects of one kind in the trace, from a virtual time on.
 std::vector<sim::Effect> EffectsOf(sim::EffectKind kind, std::uint32_t fromMs = 0);
 
+// 'a' pressed and released 40 ms later: true when it is typed exactly once, within 150 ms.
+bool TypesOneA();
+
 // The embedded reader runs: the port is open and held in g_hComPort, and both threads live.
 bool ReaderRunning();
 // The embedded reader is stopped: the port is closed, g_hComPort is -1, and both threads of the last run

@@ -30,15 +30,6 @@ std::vector<std::uint32_t> ShiftLifts() {
   return lifts;
 }
 
-// A tap of A is typed, once.
-bool ReaderTypesOnce() {
-  const std::uint32_t typeAt = sim::Now() + 10;
-  sim::FeedBytes(kPort, typeAt, {kMakeA});
-  sim::FeedBytes(kPort, typeAt + 40, {kBreakA});
-  sim::RunFor(200);
-  return EffectsOf(sim::EffectKind::Post, typeAt).size() == 2;
-}
-
 // The keyboard enabled by a click on a page that started with it off; the program once the reader runs.
 plat::Handle StartReading() {
   StoreSettings({true, 0, {}, {}});
@@ -78,7 +69,7 @@ TEST_F(StalledWorkerTest, TheDisableLeavesAStalledOutputThreadToTheNextEnable) {
   ASSERT_TRUE(sim::RunUntilCondition(ReaderRunning, sim::Now() + 500));
   EXPECT_EQ(ShiftLifts(), std::vector<std::uint32_t>{enabledAt});
   EXPECT_NE(g_hOutputThread, output);
-  EXPECT_TRUE(ReaderTypesOnce());
+  EXPECT_TRUE(TypesOneA());
   EXPECT_EQ(UnbalancedKeys(), "");
   EXPECT_EQ(SimErrors(), "");
 }
@@ -134,7 +125,7 @@ TEST_F(StalledWorkerTest, AnEnableWaitsForAReaderThatOutlivedTheDisable) {
   ASSERT_TRUE(sim::RunUntilCondition(ReaderRunning, stallAt + 6000));
   EXPECT_TRUE(sim::ThreadEnded(reader));
   EXPECT_TRUE(sim::OpenMessageBoxes().empty());
-  EXPECT_TRUE(ReaderTypesOnce());
+  EXPECT_TRUE(TypesOneA());
   EXPECT_EQ(SimErrors(), "");
 }
 

@@ -10,6 +10,8 @@
 
 #include <cstdio>
 
+#include "platform/win32/session_lock.h"
+
 #include "tests/win32/check.h"
 #include "tests/win32/test_window.h"
 #include "tests/win32/tests.h"
@@ -106,6 +108,41 @@ void ForegroundChangesReachTheWatchingWindow() {
   plat::DestroyWindow(watcher);
 }
 
+struct LockCase {
+  const char* what;
+  LONG flags;
+  DWORD major;
+  DWORD minor;
+  bool locked;
+};
+
+// The documented meaning of the extended session information's flags on every system that has it, and what a
+// system that cannot say (the unknown state, a version that could not be read) means: no lock.
+const LockCase kLockCases[] = {
+    {"locked, Windows 10", win32::kSessionStateLock, 10, 0, true},
+    {"unlocked, Windows 10", win32::kSessionStateUnlock, 10, 0, false},
+    {"locked, Windows 8", win32::kSessionStateLock, 6, 2, true},
+    {"unlocked, Windows 8.1", win32::kSessionStateUnlock, 6, 3, false},
+    {"locked, Windows 7 says unlock", win32::kSessionStateUnlock, 6, 1, true},
+    {"unlocked, Windows 7 says lock", win32::kSessionStateLock, 6, 1, false},
+    {"unknown, Windows 10", win32::kSessionStateUnknown, 10, 0, false},
+    {"unknown, Windows 7", win32::kSessionStateUnknown, 6, 1, false},
+    {"lock, version unread", win32::kSessionStateLock, 0, 0, false},
+    {"unlock, version unread", win32::kSessionStateUnlock, 0, 0, false},
+};
+
+void TheSessionsLock() {
+  for (const LockCase& c : kLockCases) {
+    if (win32::SessionFlagsSayLocked(c.flags, c.major, c.minor) != c.locked) {
+      std::printf("  wrong: %s\n", c.what);
+      CHECK(false);
+    }
+  }
+  // Wine has no locked screen: whether it answers the query or not, this session is not locked, and a driver
+  // started here types.
+  CHECK(!plat::SessionLocked());
+}
+
 // Ends the menu that the test opened, from a timer that its modal loop runs.
 void CALLBACK EndTheMenu(HWND window, UINT, UINT_PTR id, DWORD) {
   KillTimer(window, id);
@@ -157,4 +194,5 @@ void RunDesktopTests() {
   check::Group("the window in front, reported to the watching window",
                ForegroundChangesReachTheWatchingWindow);
   check::Group("notification icon and its menu", IconAndItsMenu);
+  check::Group("the session's lock, as each system version reports it", TheSessionsLock);
 }
