@@ -392,8 +392,10 @@ class Judgement {
       // Told since this reader began.
       bool told = false;
       for (const keytrace::SystemAction& action : run_.actions) {
-        const bool stops = action.done && !(action.kind == keytrace::ScriptEvent::Kind::Settings &&
-                                            (action.action == "focus" || action.action == "tick"));
+        // A reset of the line stops nothing.
+        const bool stops = action.done && action.kind != keytrace::ScriptEvent::Kind::Reconfigure &&
+                           !(action.kind == keytrace::ScriptEvent::Kind::Settings &&
+                             (action.action == "focus" || action.action == "tick"));
         told = told || (stops && action.atMs >= began && action.atMs <= due + kSameMomentMs);
       }
       if (!told) {
@@ -526,9 +528,16 @@ class Judgement {
   }
 
   // Whether the Settings page of the settings program running at `ms` shows the keyboard off though the
-  // user's last click chose on: a box told that the port could not be had since its last tick (or its
-  // start), and the keyboard is the driver's again.
+  // user's last click chose on: its box is clear, a box told that the port could not be had since its last
+  // tick (or its start), and the keyboard is the driver's again.
   bool ShownOff(std::uint32_t ms) const {
+    int ticked = -1;
+    for (const auto& [atMs, state] : run_.pageTicked) {
+      ticked = atMs <= ms ? state : ticked;
+    }
+    if (ticked != 0) {
+      return false;
+    }
     for (const keytrace::ProgramLife& life : run_.lives) {
       if (life.kind != Reader::Settings || life.startMs > ms || ms >= life.endMs) {
         continue;

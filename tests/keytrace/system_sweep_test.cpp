@@ -4,8 +4,8 @@
 // and put back under either program, stalls of 1 to 600 ms on either thread (the reader often held longer
 // than the output thread, and short hiccups around releases near a repeat's deadline; in a sweep of its own,
 // stalls of up to 2.5 s), now and then on a device that never stored a setting or with the adapter plugged in
-// only after the driver's start, bytes of any value among the keys (a loose plug), and a desktop's locked
-// screens, switches of user and sleep. One judge
+// only after the driver's start, bytes of any value among the keys (a loose plug), a desktop's locked
+// screens, switches of user and sleep, and resets of the line asked of either program. One judge
 // (system_judge.h) checks every run against the reference model.
 //
 // Replay a seed: NIMBRA_SEED_FIRST=<seed> NIMBRA_SEED_COUNT=1 keytrace_tests --gtest_filter=SystemSweep.*
@@ -278,6 +278,10 @@ class Day {
     }
     if (action == "driver kill" && !OneIn(3)) {
       At(actionAt + Between(100, 2000), "driver start");
+    }
+    // Now and then another part of the system asks a program to reset the keyboard's line.
+    if (seams_ && OneIn(4)) {
+      At(Between(start, start + length), OneIn(2) ? "reconfigure driver" : "reconfigure settings");
     }
     Stalls(start, start + length);
     Typing(start + length);

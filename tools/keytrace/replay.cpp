@@ -142,6 +142,7 @@ bool ParseSystemCommand(const std::string& command, const std::string& rest, Scr
       {"wake", ScriptEvent::Kind::Wake, {""}},
       {"session", ScriptEvent::Kind::Session, {"lock", "unlock", "disconnect", "connect"}},
       {"power", ScriptEvent::Kind::Power, {"sleep", "resume"}},
+      {"reconfigure", ScriptEvent::Kind::Reconfigure, {"driver", "settings"}},
   };
   for (const Choice& choice : kChoices) {
     if (command != choice.command) {
@@ -205,7 +206,7 @@ bool ParseTimedCommand(std::string rest, std::uint32_t atMs, ScriptEvent* event,
     return true;
   }
   if (command == "settings" || command == "port" || command == "driver" || command == "wake" ||
-      command == "session" || command == "power") {
+      command == "session" || command == "power" || command == "reconfigure") {
     return ParseSystemCommand(command, rest, event, problem);
   }
   if (command == "foreground") {
@@ -341,7 +342,8 @@ bool ParseScript(const std::string& text, Script* script, ParseError* error) {
       const bool systemLine =
           event.kind == ScriptEvent::Kind::Settings || event.kind == ScriptEvent::Kind::Port ||
           event.kind == ScriptEvent::Kind::Wake || event.kind == ScriptEvent::Kind::Driver ||
-          event.kind == ScriptEvent::Kind::Session || event.kind == ScriptEvent::Kind::Power;
+          event.kind == ScriptEvent::Kind::Session || event.kind == ScriptEvent::Kind::Power ||
+          event.kind == ScriptEvent::Kind::Reconfigure;
       if (systemLine && !script->system) {
         return Fail(error, lineNumber, "this line needs a whole-system script (first line 'system')");
       }

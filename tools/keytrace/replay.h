@@ -25,7 +25,8 @@ struct ScriptEvent {
     Wake,
     Driver,
     Session,
-    Power
+    Power,
+    Reconfigure
   };
   enum class Stalled { Reader, Output, All };
   std::uint32_t atMs = 0;
@@ -34,7 +35,9 @@ struct ScriptEvent {
   std::u16string name;              // the title or class
   Stalled stalled = Stalled::All;   // Stall: which thread is kept from running
   std::uint32_t forMs = 0;          // Stall: for how long
-  std::string action{};  // Settings, Port, Driver, Session, Power: what happens ("start", "pull", ...)
+  std::string
+      action{};  // Settings, Port, Driver, Session, Power, Reconfigure: what happens ("start", "pull",
+                 // ...; for Reconfigure whose window is asked: "driver" or "settings")
 };
 
 struct Script {

@@ -5,7 +5,9 @@
 #include <cstdio>
 
 #include "driver/resource_script.h"
+#include "portsetup/com_port.h"
 #include "portsetup/registry_keys.h"
+#include "portsetup/window_names.h"
 #include "settings/resource_ids.h"
 #include "settings/resource_script.h"
 #include "tools/keytrace/program_loader.h"
@@ -53,6 +55,7 @@ class SystemStage {
     run_->readers.push_back({sim::Now(), Current()});
     run_->holders.push_back({sim::Now(), sim::SerialPortHolder(kPort)});
     run_->enabledSetting.emplace_back(sim::Now(), StoredEnabled());
+    run_->pageTicked.emplace_back(sim::Now(), PageTicked());
     std::vector<const ScriptEvent*> timed;
     for (const ScriptEvent& event : script_.events) {
       if (Dynamic(event)) {
@@ -72,7 +75,7 @@ class SystemStage {
     return event.kind == ScriptEvent::Kind::Stall || event.kind == ScriptEvent::Kind::Settings ||
            event.kind == ScriptEvent::Kind::Port || event.kind == ScriptEvent::Kind::Wake ||
            event.kind == ScriptEvent::Kind::Driver || event.kind == ScriptEvent::Kind::Session ||
-           event.kind == ScriptEvent::Kind::Power;
+           event.kind == ScriptEvent::Kind::Power || event.kind == ScriptEvent::Kind::Reconfigure;
   }
 
  private:
@@ -109,6 +112,22 @@ class SystemStage {
     return value.exists && value.data.size() == 1 ? value.data[0] : -1;
   }
 
+  // The Settings page's "Enable Keyboard " box as the user sees it: 1 ticked, 0 clear, -1 no page.
+  static int PageTicked() {
+    const plat::Window sheet = Sheet();
+    if (sheet == plat::kNoWindow) {
+      return -1;
+    }
+    // Looked at from outside the programs, between two steps of the scheduler: through the simulator alone.
+    for (const plat::Window page : sim::WindowChildren(sheet)) {
+      const sim::ControlInfo box = sim::DialogItem(page, IDC_ENABLE_KEYBOARD);
+      if (box.exists) {
+        return box.checked == plat::CHECK_SET ? 1 : 0;
+      }
+    }
+    return -1;
+  }
+
   std::size_t LiveCount() const {
     std::size_t live = 0;
     for (const ProgramLife& life : run_->lives) {
@@ -125,10 +144,11 @@ class SystemStage {
       const std::string lastHolder = run_->holders.back().holder;
       const std::size_t live = LiveCount();
       const int enabled = run_->enabledSetting.back().second;
+      const int ticked = run_->pageTicked.back().second;
       const bool changed = sim::RunUntilCondition(
-          [this, lastReader, &lastHolder, live, enabled] {
+          [this, lastReader, &lastHolder, live, enabled, ticked] {
             return Current() != lastReader || sim::SerialPortHolder(kPort) != lastHolder ||
-                   LiveCount() != live || StoredEnabled() != enabled;
+                   LiveCount() != live || StoredEnabled() != enabled || PageTicked() != ticked;
           },
           ms);
       NoteChanges();
@@ -147,6 +167,9 @@ class SystemStage {
     }
     if (StoredEnabled() != run_->enabledSetting.back().second) {
       run_->enabledSetting.emplace_back(sim::Now(), StoredEnabled());
+    }
+    if (PageTicked() != run_->pageTicked.back().second) {
+      run_->pageTicked.emplace_back(sim::Now(), PageTicked());
     }
     for (ProgramLife& life : run_->lives) {
       if (life.endMs == 0xFFFFFFFFu && sim::ProgramEnded(life.program)) {
@@ -202,6 +225,15 @@ class SystemStage {
     plat::PostMessage(page, plat::MSG_COMMAND, static_cast<plat::WParam>(IDC_ENABLE_KEYBOARD),
                       static_cast<plat::LParam>(plat::GetDlgItem(page, IDC_ENABLE_KEYBOARD)));
     return true;
+  }
+
+  // The line reset that other parts of the system ask for by message: to the driver's hidden window or to the
+  // settings program's sheet, found as they find them.
+  static bool Reconfigure(bool driver) {
+    const std::u16string className = DRIVER_WINDOW_CLASS;
+    const std::u16string title = DRIVER_WINDOW_TITLE;
+    const plat::Window window = driver ? sim::FindAnyWindow(&className, &title) : Sheet();
+    return window != plat::kNoWindow && plat::PostMessage(window, WM_RECONFIGURE, 0, 0);
   }
 
   bool ApplySettings(const std::string& action) {
@@ -286,6 +318,9 @@ class SystemStage {
                                         : event.action == "unlock"     ? plat::SESSION_UNLOCK
                                         : event.action == "disconnect" ? plat::SESSION_CONSOLE_DISCONNECT
                                                                        : plat::SESSION_CONSOLE_CONNECT);
+        break;
+      case ScriptEvent::Kind::Reconfigure:
+        done = Reconfigure(event.action == "driver");
         break;
       case ScriptEvent::Kind::Power:
         sim::PowerEventAt(event.atMs,

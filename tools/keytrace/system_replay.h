@@ -65,6 +65,9 @@ struct SystemRun {
   std::vector<plat::Handle> effectProgram;  // for every effect, the program whose thread made it (0 none)
   // The stored InitedFlag, whenever it changes (-1: no value), starting with its value at 0 ms.
   std::vector<std::pair<std::uint32_t, int>> enabledSetting;
+  // The Settings page's "Enable Keyboard " box whenever it changes (1 ticked, 0 clear, -1 no page), starting
+  // with its state at 0 ms.
+  std::vector<std::pair<std::uint32_t, int>> pageTicked;
   std::vector<std::string> simErrors;  // the simulator's, and the tool's own (a module that did not load)
   std::string trace;                   // in the tool's format, with the reads and box lines
 };
