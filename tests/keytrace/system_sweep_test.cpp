@@ -173,12 +173,11 @@ class Day {
     }
   }
 
-  // No program starts while the machine sleeps, and the driver's start asks only whether its session has the
-  // console: a hold over a start of the driver is left out of the day (lines sorted by time).
+  // No program starts while the machine sleeps: a sleep over a start of the driver is left out of the day
+  // (lines sorted by time). A locked screen or a session away from the console over a start stays: the start
+  // asks the system for both.
   void NoStartWhileTheDesktopHolds() {
-    static const char* const kEnds[][2] = {{"session lock", "session unlock"},
-                                           {"session disconnect", "session connect"},
-                                           {"power sleep", "power resume"}};
+    static const char* const kEnds[][2] = {{"power sleep", "power resume"}};
     std::vector<bool> drop(lines_.size(), false);
     for (std::size_t i = 0; i < lines_.size(); ++i) {
       for (const auto& hold : kEnds) {
@@ -267,7 +266,20 @@ class Day {
                                               {"power sleep", "power resume"}};
       const auto& hold = kHolds[rng_() % std::size(kHolds)];
       action = hold[0];
-      At(OneIn(3) ? actionAt + Between(50, 6000) : actionAt + Between(50, 1500), hold[1]);
+      const std::uint32_t endAt = OneIn(3) ? actionAt + Between(50, 6000) : actionAt + Between(50, 1500);
+      At(endAt, hold[1]);
+      // Now and then a program starts into a locked screen or a session away from the console (an installer
+      // in the user's session, the user at a remote session): the driver after a kill, or the settings
+      // program.
+      if (action != std::string("power sleep") && endAt > actionAt + 300 && OneIn(3)) {
+        const std::uint32_t startAt = Between(actionAt + 20, endAt - 200);
+        if (OneIn(2)) {
+          At(startAt, "driver kill");
+          At(startAt + Between(10, 150), "driver start");
+        } else {
+          At(startAt, "settings start");
+        }
+      }
     }
     if (!action.empty()) {
       At(actionAt, action);
