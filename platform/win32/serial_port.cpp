@@ -109,6 +109,7 @@ struct PortRecord {
   bool waiting;        // a thread waits for `wait` right now
   bool waitIsRead;     // the last wait started is a read of one byte into `lookahead`
   bool waitCancelled;  // we have cancelled the wait that is pending now (a new mask, an end, the close)
+  bool waitLeft;       // a waiter ended in the wait cancelled it, gave it its moment and left it to the port
   bool readWaits;      // the system's read time-outs let a read wait for a byte (see the top of this file)
   bool haveLookahead;  // `lookahead` holds a received byte that no ReadPort has returned yet
   unsigned char lookahead;  // the byte that ended a read wait
@@ -137,6 +138,7 @@ bool ReadsReturnAtOnce(const COMMTIMEOUTS& timeouts) {
 void TakeWaitResultLocked(PortRecord* record) {
   if (!record->waitPending) return;
   record->waitPending = false;
+  record->waitLeft = false;
   if (!record->waitIsRead) return;
   if (record->wait.Internal == 0 && record->wait.InternalHigh == 1) {
     record->haveLookahead = true;
@@ -338,6 +340,7 @@ bool WaitCommEvent(Handle port, std::uint32_t* events) {
   const bool busy = record->waiting;
   const bool adopt = !busy && record->waitPending;  // left by a reader that was ended in it
   record->waiting = !busy;
+  if (adopt) record->waitLeft = false;
   ReleaseSRWLockExclusive(&g_portsLock);
   if (busy) {
     DoneWithPort(record);
@@ -382,17 +385,19 @@ bool WaitCommEvent(Handle port, std::uint32_t* events) {
     if (woken == WAIT_OBJECT_0 + 1) {
       // Ended while waiting: cancel the wait, give the system a moment to let go of it, and leave it to
       // the port when it does not (a later wait adopts it, the close cuts it short). The moment is short:
-      // the end of a reader is on the way of a release of the keyboard, and Wine lets go of a cancelled
-      // serial read only at its next poll, some 100 ms later.
+      // the end of a reader is on the way of a release of the keyboard. Wine completes a cancelled read
+      // wait at once, but never a cancelled comm-event wait (the reader's first wait on a port is one):
+      // that one ends only with the port's close.
       AcquireSRWLockExclusive(&g_portsLock);
       if (!record->fileClosed) {
         record->waitCancelled = true;
         CancelIoEx(record->file, &record->wait);
       }
       ReleaseSRWLockExclusive(&g_portsLock);
-      AwaitWait(record, 10);
+      const bool letGo = AwaitWait(record, 10);
       AcquireSRWLockExclusive(&g_portsLock);
       record->waiting = false;
+      record->waitLeft = !letGo && record->waitPending;
       ReleaseSRWLockExclusive(&g_portsLock);
       DoneWithPort(record);
       win32::LeaveForEnd();
@@ -510,11 +515,13 @@ bool SerialInputPending(Handle port) {
 
 namespace win32 {
 
-// Cancelling ends a pending wait on Windows; Wine does not cancel a serial wait, but ends it when the
-// handle is closed. So the close cancels, gives the wait a moment to end (short: on Wine every close, so the
+// Cancelling ends a pending wait on Windows; Wine does not cancel a comm-event wait, but ends it when the
+// handle is closed. So the close cancels, gives the wait a moment to end (short: on Wine such a close, so the
 // handover's release of the port, waits it out in full), then closes the handle once no
 // other operation is using it (which ends the wait on both), and takes the wait back when it has ended.
-// The record is freed by whoever is last.
+// A wait that a reader ended in it has cancelled and given its moment already gets no second one: the
+// system did not let go of it then, and only the close ends it (the record keeps its OVERLAPPED all the
+// same until it completes). The record is freed by whoever is last.
 bool CloseSerialPort(HANDLE handle) {
   AcquireSRWLockExclusive(&plat::g_portsLock);
   plat::PortRecord** at = &plat::g_ports;
@@ -527,11 +534,12 @@ bool CloseSerialPort(HANDLE handle) {
     ++record->inUse;  // the close's own use
   }
   const bool pending = record != nullptr && record->waitPending;
+  const bool givenItsMoment = pending && record->waitLeft;
   ReleaseSRWLockExclusive(&plat::g_portsLock);
   if (record == nullptr) return false;
   if (pending) {
     CancelIoEx(record->file, nullptr);
-    plat::AwaitWait(record, 20);
+    if (!givenItsMoment) plat::AwaitWait(record, 20);
   }
   AcquireSRWLockExclusive(&plat::g_portsLock);
   --record->inUse;
