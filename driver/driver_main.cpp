@@ -70,6 +70,7 @@ int ProgramMain(plat::Instance instance) {
       }
     }
   }
+  ReportStartState();
   g_hWatchThread = plat::CreateThread(HandoverWatchThread);
   if (g_hWatchThread == 0) {
     // Nobody would hand the keyboard over, take it back or wait for its port: a driver that holds the port

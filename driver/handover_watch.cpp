@@ -96,7 +96,28 @@ KeyboardState Shown(Keyboard keyboard, std::uint32_t holds) {
   return KeyboardState::ScreenLocked;
 }
 
+// The keyboard as the driver's start left it.
+Keyboard AtStart() {
+  switch (g_driverStart) {
+    case DriverStart::PortOpen:
+      return Keyboard::Reading;
+    case DriverStart::LeftToSettings:
+      return Keyboard::Released;
+    case DriverStart::Held:
+      return Keyboard::Held;
+    case DriverStart::PortAbsent:
+    case DriverStart::PortRefused:
+    case DriverStart::KeyPathFailed:
+      break;
+  }
+  return Keyboard::Lost;
+}
+
 }  // namespace
+
+void ReportStartState() {
+  ReportKeyboardState(Shown(AtStart(), g_nDesktopHolds));
+}
 
 void ResetHandoverWatchState() {
   g_hWatchThread = 0;
@@ -149,10 +170,7 @@ std::uint32_t HandoverWatchThread() {
   if (!OpenHandoverKey(&key)) {
     return 1;
   }
-  Keyboard keyboard = g_driverStart == DriverStart::PortOpen         ? Keyboard::Reading
-                      : g_driverStart == DriverStart::LeftToSettings ? Keyboard::Released
-                      : g_driverStart == DriverStart::Held           ? Keyboard::Held
-                                                                     : Keyboard::Lost;
+  Keyboard keyboard = AtStart();
   if (keyboard == Keyboard::Reading) {
     WriteHandoverFlag(key, false);
   }

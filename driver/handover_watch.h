@@ -64,6 +64,10 @@ void ResetHandoverWatchState();
 // Prepares what the watcher and the window share; before either runs.
 void InitHandoverWatch();
 
+// Puts the state that g_driverStart and the desktop's holds give into the icon's tip before the icon is
+// shown, so that its first tip is true: a start at a locked screen never says "reading", even for a moment.
+void ReportStartState();
+
 // Thread entry, started by the driver's start-up as g_driverStart says. Lowers the handover flag when it
 // holds the keyboard (creating the key on a fresh device), then waits for changes and hands the keyboard
 // over in either direction, for the whole life of the driver. Ends at once only when the key can be neither

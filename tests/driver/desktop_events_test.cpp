@@ -363,6 +363,7 @@ TEST_P(StartHeldTest, LeavesThePortAloneUntilTheHoldEnds) {
   EXPECT_EQ(g_driverStart, DriverStart::Held);
   EXPECT_EQ(g_nDesktopHolds.load(), c.holds);
   EXPECT_EQ(sim::NotifyIconTip(), c.tip);
+  EXPECT_EQ(EffectsOf(sim::EffectKind::IconTip).size(), 1u) << "its first tip says why, no passing state";
   sim::FeedBytes(kPort, sim::Now() + 10, {0x1E, 0x9E});
   sim::RunFor(3000);
   EXPECT_TRUE(sim::LineSettingsHistory(kPort).empty()) << "the port never opened";
