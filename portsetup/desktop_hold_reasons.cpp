@@ -38,7 +38,11 @@ std::uint32_t WithHoldChange(std::uint32_t holds, DesktopHoldChange change) {
 
 std::uint32_t DesktopHoldsAtStart() {
   std::uint32_t holds = 0;
-  if (!plat::SessionAtConsole()) holds |= HOLD_CONSOLE_AWAY;
-  if (plat::SessionLocked()) holds |= HOLD_SCREEN_LOCKED;
+  if (!plat::SessionAtConsole()) {
+    holds |= HOLD_CONSOLE_AWAY;
+  }
+  if (plat::SessionLocked()) {
+    holds |= HOLD_SCREEN_LOCKED;
+  }
   return holds;
 }
