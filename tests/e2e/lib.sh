@@ -186,14 +186,15 @@ e2e_wait_text_within() {
 # of the last key; the rest allows for a slow machine.
 e2e_wait_text() { e2e_wait_text_within 5 0.2 "$@"; }
 
-# e2e_start_settings_for_handover DRIVER_PID SECONDS: starts the settings program (which raises the handover
-# flag) while the window probe "ask" watches the flag, and waits until the driver no longer holds COM1. Leaves
+# e2e_start_settings_for_handover DRIVER_PID SECONDS [NAME]: starts the settings program (which raises the
+# handover flag) while the window probe "ask" watches the flag, and waits until the driver no longer holds COM1;
+# NAME (default settings) names its background job, a new one for every start in a run. Leaves
 # settings_bg (the settings program's background job), flag_answer, released_at and settings_pid, the last three
 # for e2e_released_in_time.
 e2e_start_settings_for_handover() {
   e2e_ask_begin ask watch-flag 20000
   settings_started_at=$(e2e_now_us)
-  e2e_wine_bg settings "$2" "$NIMBRA_SETTINGS"
+  e2e_wine_bg "${3:-settings}" "$2" "$NIMBRA_SETTINGS"
   settings_bg=$E2E_BG_PID
   released_at=$(e2e_wait_holds "$1" "$E2E_PTY_COM" no 20) || released_at=""
   flag_answer=$(e2e_ask_end ask 5) || true

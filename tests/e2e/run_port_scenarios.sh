@@ -8,6 +8,9 @@
 #   settings program  shows nothing, "Enable Keyboard " stays ticked, and OK hides it instead of ending it;
 #                     the device back, it holds COM1 again within 2 s (the driver leaves it alone) and the
 #                     keyboard types into the window in front
+#   absent under the  COM1's device is away when the settings program starts: its page says so in a box and,
+#   settings page     once the box is answered, shows the keyboard off and hands it back: with the device
+#                     back, the driver holds COM1 within 2 s and types, while the settings program still runs
 #
 #   tests/e2e/run_port_scenarios.sh [MINGW_BUILD_DIR] [NATIVE_BUILD_DIR]   (default build/mingw build/native)
 #
@@ -101,5 +104,37 @@ check "the device back: the settings program holds COM1 within 2 s" holds_within
   "the settings program"
 check "... the driver leaves it alone" eval '! e2e_holds "$driver_pid" "$com_device"'
 check "... and the keyboard types into the window in front" e2e_types_into_target "back again"
+
+# --- absent under the settings page -------------------------------------------------------------------------
+ends_by_destroy() {
+  [[ "$(e2e_ask ask to-sheet post 2 0)" == "to-sheet posted" ]] || return 1
+  e2e_wait_gone "$settings_pid" 10 || { info "NimbraKB.exe still runs"; return 1; }
+  e2e_wait_holds "$driver_pid" "$com_device" yes 5 >/dev/null || { info "the driver did not take COM1"; return 1; }
+}
+check "the settings program ended by its destroy message: the driver holds COM1 again" ends_by_destroy
+e2e_pull_device
+e2e_start_settings_for_handover "$driver_pid" 300 settings2
+tells_and_shows_off() {
+  local deadline=$(( $(e2e_now_us) + 20000000 )) text answer
+  until [[ "$(e2e_ask ask window Error)" == "window yes" ]]; do
+    (( $(e2e_now_us) < deadline )) || { info "no message box"; return 1; }
+    sleep 0.2
+  done
+  text=$(e2e_ask ask window-text Error)
+  info "the page told: $text"
+  [[ "$text" == *'"Unable to '* ]] || return 1
+  [[ "$(e2e_ask ask window-ok Error)" == "window-ok posted" ]] || return 1
+  deadline=$(( $(e2e_now_us) + 5000000 ))
+  until answer=$(e2e_ask ask sheet-check 1000) && [[ "$answer" == "sheet-check 1000 0" ]]; do
+    (( $(e2e_now_us) < deadline )) || { differs "sheet-check 1000 0" "$answer"; return 1; }
+    sleep 0.1
+  done
+}
+check "the page started without COM1's device tells it in a box and then shows the keyboard off" \
+  tells_and_shows_off
+return_device
+check "the device back: the driver holds COM1 within 2 s" holds_within "$driver_pid" 2000 "the driver"
+check "... and the keyboard types through the driver, the settings program still running" \
+  eval 'e2e_types_into_target "handed back" && e2e_alive "$settings_pid" && ! e2e_holds "$settings_pid" "$com_device"'
 
 e2e_report "the port scenarios"

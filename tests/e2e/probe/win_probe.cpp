@@ -35,6 +35,8 @@
 //   window <title>                <n> window yes|no          a top-level window with that title
 //   window-text <title>           <n> window-text "<text>"   the words of that window (a message box's
 //                                                            text), or "none"
+//   window-ok <title>             <n> window-ok posted|none  the user's OK on that window (a message box):
+//                                                            its OK command, posted
 //   watch-flag <ms> [lowered]     <n> flag <byte> <unix-us> as soon as HKCU\Software\ZelqAppFlag
 //                                 ZelqAppInited reads non-zero (with "lowered": reads 0) (polled every
 //                                 2 ms), or "<n> flag timeout"
@@ -319,6 +321,14 @@ void Serve(char** field, int fields) {
       const int length = GetWindowTextW(words != nullptr ? words : window, text, 1024);
       SayQuoted("window-text", text, length);
     }
+  } else if (strcmp(command, "window-ok") == 0 && fields >= 2) {
+    wchar_t title[256];
+    Widen(field[1], title, 256);
+    HWND window = FindWindowW(nullptr, title);
+    probe::Say("%d window-ok %s\n", g_seq,
+               window == nullptr                                                   ? "none"
+               : PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0) ? "posted"
+                                                                                   : "failed");
   } else if (strcmp(command, "watch-flag") == 0 && fields >= 2) {
     WatchFlag(strtoul(field[1], nullptr, 10), fields >= 3 && strcmp(field[2], "lowered") == 0);
   } else if (strcmp(command, "inject") == 0 && fields >= 2) {
