@@ -266,7 +266,6 @@ class Judgement {
     std::size_t lastMatched = 0;
     bool haveRepeatable = false;
     std::size_t repeatable = 0;
-    std::uint64_t lost = 0;
     std::vector<std::size_t> skipped;
     for (const Typed& typed : typed_) {
       // Keys whose program was killed before it typed them, or whose stop dropped them, are gone by now: the
@@ -276,7 +275,6 @@ class Judgement {
              (GoneAt(owed_[next]) < typed.atMs ||
               (GoneAt(owed_[next]) == typed.atMs && typed.program != ReadOf(owed_[next]).program))) {
         skipped.push_back(next);
-        ++lost;
         ++next;
       }
       std::size_t match = owed_.size();
@@ -323,7 +321,6 @@ class Judgement {
       for (std::size_t k = next; k < match; ++k) {
         skipped.push_back(k);
       }
-      lost += match - next;
       CheckFirstTyping(typed, &owed_[match]);
       haveRepeatable = owed_[match].typing.repeats;
       repeatable = match;
@@ -334,34 +331,27 @@ class Judgement {
     for (std::size_t k = next; k < owed_.size(); ++k) {
       skipped.push_back(k);
     }
-    lost += owed_.size() - next;
-    // The ring refuses makes with the error sound, one for each, sounded by the program that reads: that many
-    // may be missing.
-    std::uint64_t refused = 0;
+    // The ring refuses a make with the error sound, sounded by the reader as it reads the byte: each such
+    // sound stands for one missing key that its program read in that millisecond. A program killed from
+    // outside types nothing more: what it had read and not typed went with it. A stop that could not wait for
+    // the output thread drops what is owed, with one error sound for all of it.
+    std::multiset<std::pair<std::uint32_t, plat::Handle>> refusals;
     for (std::size_t i = 0; i < run_.effects.size() && i < run_.effectProgram.size(); ++i) {
       const sim::Effect& e = run_.effects[i];
-      refused += e.kind == sim::EffectKind::Sound && e.flags == kSoundError &&
-                         ReaderAt(e.atMs) == keytrace::ReaderOfProgram(run_, run_.effectProgram[i])
-                     ? 1
-                     : 0;
+      if (e.kind == sim::EffectKind::Sound && e.flags == kSoundError) {
+        refusals.insert({e.atMs, run_.effectProgram[i]});
+      }
     }
-    // A program killed from outside types nothing more: what it had read and not typed went with it. A stop
-    // that could not wait for the output thread drops what is owed, with one error sound for all of it.
-    std::vector<std::size_t> counted;
     for (std::size_t k : skipped) {
       if (GoneAt(owed_[k]) != kNever) {
-        --lost;
-      } else {
-        counted.push_back(k);
+        continue;
       }
-    }
-    std::uint64_t excess = lost > refused ? lost - refused : 0;
-    for (std::size_t k : counted) {
-      if (excess == 0) {
-        break;
+      const auto refusal = refusals.find({ReadOf(owed_[k]).atMs, ReadOf(owed_[k]).program});
+      if (refusal != refusals.end()) {
+        refusals.erase(refusal);
+        continue;
       }
       Note(&verdict_.faults.lost, "never typed: " + Describe(owed_[k]));
-      --excess;
     }
   }
 

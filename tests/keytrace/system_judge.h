@@ -4,9 +4,10 @@
 // Each byte is fed, in the order it was read, to a model of the reader that read it; a new reader thread
 // starts a fresh model (a take-back starts the decoder with no modifier, layer or one-shot). Every first
 // typing must come, in order, from the program that read its byte, while that program still holds the port;
-// a key may be missing only for an error sound (the full ring) or when its program was killed before it
-// could type. A repeat must be of the newest key, by the same reader, before any newer make was read, and
-// not after its release was read, nor sooner than 500 ms after the oldest byte still unread. At each quiet
+// a key may be missing only for an error sound (the full ring, sounded by its program in the millisecond it
+// read the byte), when its program was killed before it could type, or when its stop dropped it with the
+// sound. A repeat must be of the newest key, by the same reader, before any newer make was read, and not
+// after its release was read, nor sooner than 500 ms after the oldest byte still unread. At each quiet
 // moment: no key down in the target, nothing read a second or more before it still untyped, somebody reads
 // unless the port is out, the user's click chose off, no program runs or the port came back less than 2 s
 // ago (or the desktop let the keyboard go less than 2 s ago; while it holds it, nobody reads), the driver

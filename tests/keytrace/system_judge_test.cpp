@@ -35,6 +35,33 @@ constexpr const char* kAbsentUnderTheSettingsProgram =
     "system\ndriver none\nat 0 port pull\nat 100 settings start\nat 1200 driver start\nat 1300 port return\n"
     "at 3000 send 15 95\nrun 4000\n";
 
+// 140 taps of `a` while the driver's output thread is held up for 2 s: the record of what is owed takes 128,
+// and the reader refuses the rest, each with the error sound as it reads it.
+std::string OverflowScript() {
+  std::string text = "system\nat 100 stall output 2000\n";
+  for (int i = 0; i < 140; ++i) {
+    text += "at " + std::to_string(150 + 10 * i) + " send 1e 9e\n";
+  }
+  return text + "run 4000\n";
+}
+const std::string kOverflow = OverflowScript();
+
+// Every error sound moved `byMs` later (or, with a negative shift, removed).
+void MoveErrorSounds(keytrace::SystemRun* run, int byMs) {
+  for (std::size_t i = 0; i < run->effects.size(); ++i) {
+    if (run->effects[i].kind != sim::EffectKind::Sound) {
+      continue;
+    }
+    if (byMs < 0) {
+      run->effects.erase(run->effects.begin() + static_cast<std::ptrdiff_t>(i));
+      run->effectProgram.erase(run->effectProgram.begin() + static_cast<std::ptrdiff_t>(i));
+      --i;
+    } else {
+      run->effects[i].atMs += static_cast<std::uint32_t>(byMs);
+    }
+  }
+}
+
 // The run as if the reader had never taken the `nth` byte it read.
 void ForgetRead(keytrace::SystemRun* run, std::size_t nth) {
   ASSERT_LT(nth, run->reads.size());
@@ -89,19 +116,15 @@ TEST(SystemJudge, PassesSoundRunsAndCatchesTheSameRunsMadeFaulty) {
          }
        },
        &judge::Faults::silent},
+      {"keys refused by a full record, each with its sound", kOverflow.c_str(), nullptr, nullptr},
+      {"the same, without the sounds", kOverflow.c_str(),
+       [](keytrace::SystemRun* run) { MoveErrorSounds(run, -1); }, &judge::Faults::lost},
+      {"the same, the sounds a second after the keys they stand for", kOverflow.c_str(),
+       [](keytrace::SystemRun* run) { MoveErrorSounds(run, 1000); }, &judge::Faults::lost},
       {"keys owed by a killed driver", kKilledWithKeysOwed, nullptr, nullptr},
       {"keys dropped at a release, with the error sound", kDroppedAtARelease, nullptr, nullptr},
       {"the same keys dropped without a sound", kDroppedAtARelease,
-       [](keytrace::SystemRun* run) {
-         for (std::size_t i = 0; i < run->effects.size(); ++i) {
-           if (run->effects[i].kind == sim::EffectKind::Sound) {
-             run->effects.erase(run->effects.begin() + static_cast<std::ptrdiff_t>(i));
-             run->effectProgram.erase(run->effectProgram.begin() + static_cast<std::ptrdiff_t>(i));
-             --i;
-           }
-         }
-       },
-       &judge::Faults::lost},
+       [](keytrace::SystemRun* run) { MoveErrorSounds(run, -1); }, &judge::Faults::lost},
       {"the same keys, the driver not killed", kKilledWithKeysOwed,
        [](keytrace::SystemRun* run) {
          for (keytrace::SystemAction& action : run->actions) {
