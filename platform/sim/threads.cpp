@@ -1,5 +1,6 @@
 // Simulated threads: real threads that run only while they hold the baton. Ending one from outside parks it
 // for good; its stack is unwound (destructors run) when the scheduler next gives it the baton.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -215,7 +216,9 @@ void FailCreateThread(int count) {
 
 void StarveThread(plat::Handle thread, std::uint32_t atMs, std::uint32_t forMs) {
   ScheduleAt(atMs, [thread, atMs, forMs] {
-    if (Thread* t = ThreadByHandle(thread, false)) t->starvedUntil = Clock{atMs} + forMs;
+    // A shorter stall that begins inside a longer one does not end it early.
+    if (Thread* t = ThreadByHandle(thread, false))
+      t->starvedUntil = std::max(t->starvedUntil, Clock{atMs} + forMs);
   });
 }
 

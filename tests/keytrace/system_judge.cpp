@@ -254,10 +254,26 @@ class Judgement {
         oldestUnread = std::min(oldestUnread, arrivedMs);
       }
     }
-    if (typed.atMs < oldestUnread + kReaderWaitMs) {
-      Note(&verdict_.faults.repeatAfterRelease, what + " " + std::to_string(typed.atMs - arrived) +
-                                                    " ms after its release arrived, the reader held up " +
-                                                    std::to_string(typed.atMs - oldestUnread) + " ms");
+    // The wait starts when the output thread runs with the byte unread: a stall that held that very thread
+    // then is no time spent waiting for the reader.
+    std::uint32_t waitFrom = oldestUnread;
+    for (bool moved = true; moved;) {
+      moved = false;
+      for (const keytrace::AppliedStall& stall : run_.stalls) {
+        const bool holdsOutput =
+            std::find(stall.threads.begin(), stall.threads.end(), typed.thread) != stall.threads.end();
+        if (holdsOutput && stall.atMs <= waitFrom && waitFrom < stall.atMs + stall.forMs) {
+          waitFrom = stall.atMs + stall.forMs;
+          moved = true;
+        }
+      }
+    }
+    if (typed.atMs < waitFrom + kReaderWaitMs) {
+      Note(&verdict_.faults.repeatAfterRelease,
+           what + " " + std::to_string(typed.atMs - arrived) +
+               " ms after its release arrived, the reader held up " +
+               std::to_string(typed.atMs - oldestUnread) + " ms, the output thread waiting for it " +
+               std::to_string(typed.atMs > waitFrom ? typed.atMs - waitFrom : 0) + " ms");
     }
   }
 
@@ -691,8 +707,8 @@ std::vector<Typed> TypedTokens(const keytrace::SystemRun& run) {
   std::map<plat::Handle, ThreadKeys> threads;
   auto add = [&out, &run](std::size_t index, const std::string& token) {
     const sim::Effect& e = run.effects[index];
-    out.push_back(
-        {index, Typed{e.atMs, token, index < run.effectProgram.size() ? run.effectProgram[index] : 0}});
+    out.push_back({index, Typed{e.atMs, token,
+                                index < run.effectProgram.size() ? run.effectProgram[index] : 0, e.thread}});
   };
   for (std::size_t i = 0; i < run.effects.size(); ++i) {
     const sim::Effect& e = run.effects[i];

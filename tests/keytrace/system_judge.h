@@ -19,9 +19,9 @@
 //
 // Not judged: when repeats come and whether they come at all (the cases check the timing); the window that
 // typing goes to; the foreground rules (Notes); sounds, pulses and boxes; which of two programs reads when
-// the settings program should have ended; the reader wait is counted from the oldest unread byte, not from
-// when the output thread ran again (more lenient when the output thread was held up too); within one
-// millisecond, a repeat or a typing counts as before a release or a change of hands.
+// the settings program should have ended; within one millisecond, a repeat or a typing counts as before a
+// release or a change of hands. The reader wait is counted from the oldest unread byte, or from the end of a
+// stall that held the repeating output thread then.
 #pragma once
 
 #include <cstdint>
@@ -71,6 +71,7 @@ struct Typed {
   std::uint32_t atMs;
   std::string token;
   plat::Handle program;
+  plat::Handle thread;  // the thread that made its first effect
 };
 std::vector<Typed> TypedTokens(const keytrace::SystemRun& run);
 
