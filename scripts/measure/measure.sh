@@ -25,7 +25,10 @@
 #   handover  over HANDOVERS starts of the settings program beside the running driver: how long after the
 #             raised flag the driver lets go of COM1, and how long after the settings program stops (killed
 #             while it reads, or closed with OK before its page opens the port and lowering the flag, in
-#             turn) the driver holds COM1 again
+#             turn) the driver holds COM1 again. Two starts in four come right after the driver took the
+#             keyboard back, its reader in its first wait on the port (a comm-event wait, which also watches
+#             the line's state); before the other two a key is typed, so that the reader waits in a read
+#             wait, as after any key; the release is given for each
 #   sim       (with --sim-seeds N, N > 0) the simulator's fidelity benchmark, typing_fidelity, N seeds, and
 #             the key path benchmark's latency in virtual time (byte -> first effect, over 60 phases)
 #
@@ -94,6 +97,11 @@ unset E2E_NICE
 kbemu() { "$kbemu_bin" "$@"; }
 analyse() { python3 "$here/analyse.py" "$@"; }
 report="$(mktemp /tmp/nimbra-measure.XXXXXX)"
+# The commit is named as the run starts (the tree may move on meanwhile), and a tree with changes to
+# tracked files, or binaries from elsewhere, are said so.
+commit="$(git -C "$repo" log -1 --format='%h %s' 2>/dev/null | cut -c1-80)"
+[[ -z "$(git -C "$repo" status --porcelain --untracked-files=no 2>/dev/null)" ]] || commit+="; the tree had changes"
+[[ "$mingw_build" == "$repo/build/mingw" ]] || commit+="; binaries of $mingw_build"
 out() { printf '%s\n' "$*" | tee -a "$report"; }
 lines_of() { wc -l <"$E2E_DIR/$1.out"; }
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
@@ -353,12 +361,20 @@ fi
 # or the flag's lowering to the moment the driver's process holds (or no longer holds) the device, polled every 10 ms.
 if ((handovers > 0)); then
   [[ "$(e2e_ask ask set HKCU 'Software\KBAppFlag' InitedFlag 01)" == "set ok" ]] || e2e_die "registry set-up"
-  releases=() backs_kill=() backs_ok=()
+  releases=() releases_typed=() backs_kill=() backs_ok=()
   for ((round = 1; round <= handovers; round++)); do
     rm -f "$E2E_DIR/settings.in"
+    # Rounds 1, 2, 5, 6, ...: a key typed first (the first round follows the keys above anyway); the others
+    # follow the take-back of the round before with nothing typed.
+    typed=$(( (round - 1) / 2 % 2 == 0 ))
+    if ((typed)); then
+      kbemu --press 80 --text x "$E2E_PTY_KBD"
+      sleep 0.5
+    fi
     e2e_start_settings_for_handover "$driver_pid" 60
     if [[ "$flag_answer" =~ ^flag\ 1\ ([0-9]+)$ && -n "$released_at" ]]; then
-      releases+=($(( (released_at - BASH_REMATCH[1]) / 1000 )))
+      ms=$(( (released_at - BASH_REMATCH[1]) / 1000 ))
+      if ((typed)); then releases_typed+=("$ms"); else releases+=("$ms"); fi
     fi
     [[ -n "$settings_pid" ]] || continue
     if ((round % 2 == 1)); then
@@ -383,7 +399,8 @@ if ((handovers > 0)); then
   done
   out ""
   out "## Handover over $handovers starts of the settings program (ms; polled every 10 ms)"
-  out "released after the raise:              ${releases[*]:-none}"
+  out "released after the raise, the reader in its first wait:  ${releases[*]:-none}"
+  out "released after the raise, a key typed since the take-back: ${releases_typed[*]:-none}"
   out "held again after the kill while it reads: ${backs_kill[*]:-none}"
   out "held again after the flag's lowering (OK before the page's open): ${backs_ok[*]:-none}"
 fi
@@ -409,7 +426,7 @@ out "load average before $load_before, after $load_after; every process of the c
 if [[ -n "$results" ]]; then
   {
     printf '\n## Run of %s (%s), `scripts/measure/measure.sh --keys %s --rounds %s --holds %s --idle %s --chars %s --load %s --handovers %s --sim-seeds %s`\n\n' \
-      "$(date -u '+%Y-%m-%d %H:%M')" "$(git -C "$repo" log -1 --format='%h %s' 2>/dev/null | cut -c1-80)" \
+      "$(date -u '+%Y-%m-%d %H:%M')" "$commit" \
       "$keys" "$rounds" "$holds" "$idle" "$chars" "$load" "$handovers" "$sim_seeds"
     printf '```\n'
     cat "$report"
