@@ -98,9 +98,10 @@ kbemu() { "$kbemu_bin" "$@"; }
 analyse() { python3 "$here/analyse.py" "$@"; }
 report="$(mktemp /tmp/nimbra-measure.XXXXXX)"
 # The commit is named as the run starts (the tree may move on meanwhile), and a tree with changes to
-# tracked files, or binaries from elsewhere, are said so.
+# tracked files (other than these notes and results), or binaries from elsewhere, are said so.
 commit="$(git -C "$repo" log -1 --format='%h %s' 2>/dev/null | cut -c1-80)"
-[[ -z "$(git -C "$repo" status --porcelain --untracked-files=no 2>/dev/null)" ]] || commit+="; the tree had changes"
+[[ -z "$(git -C "$repo" status --porcelain --untracked-files=no -- . ':(exclude)scripts/measure' 2>/dev/null)" ]] ||
+  commit+="; the tree had changes"
 [[ "$mingw_build" == "$repo/build/mingw" ]] || commit+="; binaries of $mingw_build"
 out() { printf '%s\n' "$*" | tee -a "$report"; }
 lines_of() { wc -l <"$E2E_DIR/$1.out"; }
