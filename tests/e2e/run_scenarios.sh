@@ -30,6 +30,9 @@ source "$here/lib.sh"
 typist=(--wpm 100)
 
 e2e_start_run e2e_locate_chain "$0" "$@"
+# COM1 names the pair's link, not the pseudo-terminal itself, so that it finds the pair made again below
+# whatever number the kernel gives it (another program may have taken the old one meanwhile).
+e2e_map_port "$E2E_DIR/com" COM1
 info "setup (Xvfb, prefix, pty pair, COM1) took $(elapsed_ms "$started") ms"
 
 # The window and registry probe serves the whole run.
@@ -267,13 +270,10 @@ gone_quietly() {
 check "COM1's device gone: the driver lets go of it, keeps running and shows nothing" gone_quietly
 e2e_return_device
 remade_at=$(e2e_now_us)
-same_device() {
-  [[ "$E2E_PTY_COM" == "$com_before" ]] || { info "the new pair is $E2E_PTY_COM, not $com_before"; return 1; }
-}
-if check "COM1's device made again (the same pseudo-terminal)" same_device; then
-  check "... and the driver holds it again within 2 s" taken_back_within "$remade_at" 2000 "the device's return"
-  check "... and the keyboard types through the driver again" e2e_types_into_target "back three"
-fi
+[[ "$E2E_PTY_COM" == "$com_before" ]] || info "the device came back as $E2E_PTY_COM, not $com_before"
+check "COM1's device made again: the driver holds it again within 2 s" \
+  taken_back_within "$remade_at" 2000 "the device's return"
+check "... and the keyboard types through the driver again" e2e_types_into_target "back three"
 
 # For the removal below, both programs run again, the settings program reading the keyboard.
 rm -f "$E2E_DIR/settings.in"
