@@ -256,18 +256,9 @@ class Judgement {
     }
     // The wait starts when the output thread runs with the byte unread: a stall that held that very thread
     // then is no time spent waiting for the reader.
-    std::uint32_t waitFrom = oldestUnread;
-    for (bool moved = true; moved;) {
-      moved = false;
-      for (const keytrace::AppliedStall& stall : run_.stalls) {
-        const bool holdsOutput =
-            std::find(stall.threads.begin(), stall.threads.end(), typed.thread) != stall.threads.end();
-        if (holdsOutput && stall.atMs <= waitFrom && waitFrom < stall.atMs + stall.forMs) {
-          waitFrom = stall.atMs + stall.forMs;
-          moved = true;
-        }
-      }
-    }
+    const std::uint32_t waitFrom = PastStalls(oldestUnread, [&typed](const keytrace::AppliedStall& stall) {
+      return std::find(stall.threads.begin(), stall.threads.end(), typed.thread) != stall.threads.end();
+    });
     if (typed.atMs < waitFrom + kReaderWaitMs) {
       Note(&verdict_.faults.repeatAfterRelease,
            what + " " + std::to_string(typed.atMs - arrived) +
@@ -386,15 +377,10 @@ class Judgement {
       if (reader == Reader::Nobody || began == t) {
         continue;
       }
-      std::uint32_t due = t;
-      for (const keytrace::AppliedStall& stall : run_.stalls) {
-        const bool holdsReader =
-            stall.stalled == keytrace::ScriptEvent::Stalled::All ||
-            (stall.stalled == keytrace::ScriptEvent::Stalled::Reader && stall.of == reader);
-        if (holdsReader && stall.atMs <= due && due < stall.atMs + stall.forMs) {
-          due = stall.atMs + stall.forMs;
-        }
-      }
+      const std::uint32_t due = PastStalls(t, [reader](const keytrace::AppliedStall& stall) {
+        return stall.stalled == keytrace::ScriptEvent::Stalled::All ||
+               (stall.stalled == keytrace::ScriptEvent::Stalled::Reader && stall.of == reader);
+      });
       // Told since this reader began.
       bool told = false;
       for (const keytrace::SystemAction& action : run_.actions) {
@@ -445,16 +431,24 @@ class Judgement {
     return ended;
   }
 
-  // `ms`, or the end of a stall of every thread that held the programs up then (their answer to the desktop
-  // comes after it).
-  std::uint32_t PastStallsOfAll(std::uint32_t ms) const {
+  // `ms`, or the end of the stalls that `holds` picks and that held the threads up then, one after another
+  // (the stalls are in the order they began).
+  template <typename Holds>
+  std::uint32_t PastStalls(std::uint32_t ms, Holds holds) const {
     for (const keytrace::AppliedStall& stall : run_.stalls) {
-      if (stall.stalled == keytrace::ScriptEvent::Stalled::All && stall.atMs <= ms &&
-          ms < stall.atMs + stall.forMs) {
+      if (holds(stall) && stall.atMs <= ms && ms < stall.atMs + stall.forMs) {
         ms = stall.atMs + stall.forMs;
       }
     }
     return ms;
+  }
+
+  // `ms`, or the end of a stall of every thread that held the programs up then (their answer to the desktop
+  // comes after it).
+  std::uint32_t PastStallsOfAll(std::uint32_t ms) const {
+    return PastStalls(ms, [](const keytrace::AppliedStall& stall) {
+      return stall.stalled == keytrace::ScriptEvent::Stalled::All;
+    });
   }
 
   // No byte is read once the desktop holds the keyboard: what the user types at a locked screen, for another

@@ -70,7 +70,7 @@ class Day {
     }
     std::stable_sort(lines_.begin(), lines_.end(),
                      [](const Line& a, const Line& b) { return a.atMs < b.atMs; });
-    NoStartWhileTheDesktopHolds();
+    NoStartWhileAsleep();
     // Now and then a device on which no setting was ever stored.
     std::string text = "system\n";
     text += absentAtStart_ ? "driver none\n" : "";
@@ -176,24 +176,21 @@ class Day {
   // No program starts while the machine sleeps: a sleep over a start of the driver is left out of the day
   // (lines sorted by time). A locked screen or a session away from the console over a start stays: the start
   // asks the system for both.
-  void NoStartWhileTheDesktopHolds() {
-    static const char* const kEnds[][2] = {{"power sleep", "power resume"}};
+  void NoStartWhileAsleep() {
     std::vector<bool> drop(lines_.size(), false);
     for (std::size_t i = 0; i < lines_.size(); ++i) {
-      for (const auto& hold : kEnds) {
-        if (lines_[i].text != hold[0]) {
-          continue;
-        }
-        std::size_t end = i + 1;
-        bool start = false;
-        for (; end < lines_.size() && lines_[end].text != hold[1]; ++end) {
-          start = start || lines_[end].text == "driver start" || lines_[end].text == "wake";
-        }
-        if (start) {
-          drop[i] = true;
-          if (end < lines_.size()) {
-            drop[end] = true;
-          }
+      if (lines_[i].text != "power sleep") {
+        continue;
+      }
+      std::size_t end = i + 1;
+      bool start = false;
+      for (; end < lines_.size() && lines_[end].text != "power resume"; ++end) {
+        start = start || lines_[end].text == "driver start" || lines_[end].text == "wake";
+      }
+      if (start) {
+        drop[i] = true;
+        if (end < lines_.size()) {
+          drop[end] = true;
         }
       }
     }
